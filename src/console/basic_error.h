@@ -1,0 +1,60 @@
+// Failures and the end of the program travel as exceptions.
+//
+// A failing file, console or text operation throws BasicError with its
+// error number (5 "Illegal function call", 53 "File not found", ...).
+// The operation itself does not know which statement of the program it
+// serves, so the line number is stamped on the way out: every numbered
+// stretch of a procedure runs inside atLine(), and the innermost stretch
+// that sees the error first gives it its line number.  The one trap in
+// runProgram then reports both numbers.
+//
+// ProgramEnd is not an error: endProgram throws it so that the whole call
+// stack unwinds (files closed, terminal restored by destructors) before
+// main() returns the exit status.  It never derives from BasicError, so no
+// atLine() stretch can catch it.
+#pragma once
+
+#include <exception>
+#include <utility>
+
+namespace kestrin {
+
+class BasicError : public std::exception {
+ public:
+  explicit BasicError(int errorNumber) : errorNumber_(errorNumber) {}
+
+  int errorNumber() const { return errorNumber_; }
+  // 0 until a numbered stretch has claimed the error.
+  int lineNumber() const { return lineNumber_; }
+  void claimLine(int line) {
+    if (lineNumber_ == 0) lineNumber_ = line;
+  }
+
+  const char* what() const noexcept override { return "BASIC run-time error"; }
+
+ private:
+  int errorNumber_;
+  int lineNumber_ = 0;
+};
+
+// Runs f as the numbered stretch `line`: an error raised inside it that no
+// inner stretch has claimed yet is reported with this line number.
+template <class F>
+decltype(auto) atLine(int line, F&& f) {
+  try {
+    return std::forward<F>(f)();
+  } catch (BasicError& e) {
+    e.claimLine(line);
+    throw;
+  }
+}
+
+// Thrown by Console::endProgram.  `signal` is non-zero when the program
+// ends because of a terminating signal: main() then re-raises it so the
+// parent sees the usual cause of death.
+struct ProgramEnd {
+  int exitStatus = 0;
+  int signal = 0;
+};
+
+}  // namespace kestrin

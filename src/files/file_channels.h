@@ -1,0 +1,50 @@
+// FileChannels: numbered channels (1 to 255) for reading and writing text
+// files line by line in the current directory, plus deleting a file, the
+// length of a named file and running one command through /bin/sh.
+//
+// Line rules: CR ends a line (an LF right behind it is taken along), LF
+// elsewhere is part of the line, NUL bytes are dropped, byte 26 ends the
+// text; lines are written with CR LF.  Bytes pass through unchanged.
+// Every failure throws BasicError with the error number of its condition.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kestrin {
+
+class Console;
+
+class FileChannels {
+ public:
+  // Registers with the console the end action that stores and closes
+  // every channel still open.
+  explicit FileChannels(Console& console);
+  ~FileChannels();
+  FileChannels(const FileChannels&) = delete;
+  FileChannels& operator=(const FileChannels&) = delete;
+
+  std::int16_t freeChannel() const;
+  void openForInput(std::string_view name, std::int16_t channel);
+  void openForOutput(std::string_view name, std::int16_t channel);
+  // Reads the next line into `line` (its old contents replaced).
+  void readLine(std::int16_t channel, std::string& line);
+  std::string readLine(std::int16_t channel);
+  bool atEnd(std::int16_t channel);
+  void writeLine(std::int16_t channel, std::string_view text);
+  void closeChannel(std::int16_t channel);
+  void closeAll();
+  void deleteFile(std::string_view name);
+  // std::nullopt: no file of that name (the spec's `absent`).
+  std::optional<std::int32_t> fileLength(std::string_view name);
+  void runShellCommand(std::string_view command);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kestrin

@@ -6,6 +6,7 @@
 // would have shown.  On a terminal both calls do nothing.
 #pragma once
 
+#include <cstdio>
 #include <string_view>
 
 namespace kestrin {
@@ -23,6 +24,23 @@ class SilentReport : public Report {
  public:
   void routineFile(std::string_view) override {}
   void message(std::string_view) override {}
+};
+
+// The batch form's report: routine file names to `out`, messages to `err`,
+// each as one plain line.
+class StreamReport : public Report {
+ public:
+  StreamReport(std::FILE* out, std::FILE* err) : out_(out), err_(err) {}
+  void routineFile(std::string_view name) override { line(out_, name); }
+  void message(std::string_view text) override { line(err_, text); }
+
+ private:
+  static void line(std::FILE* to, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), to);
+    std::fputc('\n', to);
+  }
+  std::FILE* out_;
+  std::FILE* err_;
 };
 
 }  // namespace kestrin

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Builds Kestrin and runs every test: the unit and end-to-end tests in a
+# normal build, again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# and the fuzz target for a bounded time.
+#
+#   KESTRIN_FUZZ_SECONDS  how long the fuzzer runs (default 60; 0 skips it)
+set -uo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+jobs="$(nproc)"
+fuzz_seconds="${KESTRIN_FUZZ_SECONDS:-60}"
+
+"$root/scripts/setup.sh" || exit 1
+
+passed=0
+failed=0
+step() {  # step NAME COMMAND...: runs a step and counts it
+  local name="$1"; shift
+  echo "=== $name"
+  if "$@"; then
+    passed=$((passed + 1))
+  else
+    echo "*** $name FAILED"
+    failed=$((failed + 1))
+  fi
+}
+
+build() {  # build DIR CMAKE-OPTIONS...
+  local dir="$1"; shift
+  cmake -S "$root" -B "$dir" "$@" >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
+  cmake --build "$dir" -j"$jobs" 2>&1 | grep -E 'error|warning|Error' ; return "${PIPESTATUS[0]}"
+}
+
+run_ctest() {  # run_ctest DIR [ctest options]
+  local dir="$1"; shift
+  (cd "$dir" && ctest --output-on-failure --timeout 300 -j"$jobs" "$@")
+}
+
+# The normal build leaves the program at build/kestrin.
+step "build" build "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+step "unit and end-to-end tests" run_ctest "$root/build"
+
+step "sanitizer build" build "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DKESTRIN_SANITIZE=ON -DKESTRIN_BENCH=OFF
+step "unit tests under ASan/UBSan" env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_ctest "$root/build-asan" -L unit
+# ncurses keeps some memory until exit on purpose, so leak checks stay off
+# for the whole program; every other ASan and UBSan check is on.
+step "end-to-end tests under ASan/UBSan" env ASAN_OPTIONS=detect_leaks=0 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_ctest "$root/build-asan" -L e2e
+
+if [[ "$fuzz_seconds" != 0 ]]; then
+  fuzz_dir="$root/build-fuzz"
+  step "fuzz build" env CC=clang CXX=clang++ build "$fuzz_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DKESTRIN_FUZZ=ON -DKESTRIN_SANITIZE=ON -DKESTRIN_TESTS=OFF -DKESTRIN_BENCH=OFF
+  for fuzzer in "$fuzz_dir"/*_fuzz; do
+    [[ -x "$fuzzer" ]] || continue
+    corpus="$fuzz_dir/corpus-$(basename "$fuzzer")"
+    mkdir -p "$corpus"
+    cp "$root"/demo/*.bas "$corpus"/ 2>/dev/null || true
+    step "fuzz $(basename "$fuzzer") for ${fuzz_seconds}s" env ASAN_OPTIONS=detect_leaks=1 \
+      "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=4096 \
+      -print_final_stats=1 "$corpus"
+  done
+fi
+
+echo
+echo "test steps: $passed passed, $failed failed"
+[[ "$failed" == 0 ]]

@@ -26,8 +26,9 @@ step() {  # step NAME COMMAND...: runs a step and counts it
 
 build() {  # build DIR CMAKE-OPTIONS...
   local dir="$1"; shift
-  cmake -S "$root" -B "$dir" "$@" >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
-  cmake --build "$dir" -j"$jobs" 2>&1 | grep -E 'error|warning|Error' ; return "${PIPESTATUS[0]}"
+  mkdir -p "$dir"
+  cmake -S "$root" -B "$dir" "$@" >"$dir/configure.log" 2>&1 || { cat "$dir/configure.log"; return 1; }
+  cmake --build "$dir" -j"$jobs" >"$dir/build.log" 2>&1 || { tail -60 "$dir/build.log"; return 1; }
 }
 
 run_ctest() {  # run_ctest DIR [ctest options]

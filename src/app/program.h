@@ -9,6 +9,7 @@
 #include "app/shared_state.h"
 #include "console/basic_error.h"
 #include "console/console.h"
+#include "extract/extraction_record.h"
 #include "files/file_channels.h"
 
 namespace kestrin {
@@ -25,6 +26,10 @@ struct Program {
   // 0 for a normal end, 1 after a failure (the trap, an error notice other
   // than "Bad File Name", a named routine not found).
   int exitStatus = 0;
+  // The routine files of the extraction in work: the source file being
+  // read and the names written so far, which no later routine file of the
+  // same extraction may replace.  Each extraction starts it afresh.
+  ExtractionRecord extraction{};
 };
 
 // Runs the whole program on the given console with the command-line

@@ -1,0 +1,50 @@
+#include "extract/routine_names.h"
+
+#include <algorithm>
+
+namespace kestrin {
+
+std::string foldedName(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return folded;
+}
+
+void capitaliseInto(std::string_view text, std::string& into) {
+  into.assign(text);
+  for (char& c : into)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
+
+std::string capitalised(std::string_view text) {
+  std::string upper;
+  capitaliseInto(text, upper);
+  return upper;
+}
+
+std::string nameBeforeFirstBlank(std::string_view rest) {
+  const std::size_t blank = rest.find(' ');
+  std::string_view name = (blank == std::string_view::npos || blank == 0)
+                              ? rest
+                              : rest.substr(0, blank);
+  return std::string(name.substr(0, kBareNameLength));
+}
+
+void turnIntoFileName(std::string& name) {
+  if (name.size() > 4) std::erase(name, '.');
+  name += ".bas";
+  std::replace(name.begin(), name.end(), '/', '_');
+  std::replace(name.begin(), name.end(), '\\', '_');
+}
+
+std::string numberedName(std::string_view bare, int number) {
+  const std::string digits = std::to_string(number);
+  const std::size_t room =
+      digits.size() < kBareNameLength ? kBareNameLength - digits.size() : 0;
+  std::string name(bare.substr(0, room));
+  name += digits;
+  return name;
+}
+
+}  // namespace kestrin

@@ -1,0 +1,34 @@
+// The text rules behind routine file names.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kestrin {
+
+// The longest bare routine name: the part of a file name before ".bas".
+inline constexpr std::size_t kBareNameLength = 8;
+
+// Letters A to Z turned into a to z, nothing else changed: names are
+// compared this way, as the file system matches them.
+std::string foldedName(std::string_view name);
+// Letters a to z turned into A to Z, nothing else changed.
+std::string capitalised(std::string_view text);
+void capitaliseInto(std::string_view text, std::string& into);
+
+// The bare name that a routine's first line gives, from the rest of the
+// line after its keyword: the characters before the first blank, or the
+// whole rest when it holds no blank or begins with one; cut to 8.
+std::string nameBeforeFirstBlank(std::string_view rest);
+
+// The file name for a bare name: dots removed when the bare name has more
+// than 4 characters, ".bas" appended, and "/" and "\" turned into "_" so
+// that no routine file lands outside the current directory.
+void turnIntoFileName(std::string& name);
+
+// The bare name with `number` at its end, the bare name cut first so that
+// both together have at most 8 characters: ReportHe and 2 give ReportH2,
+// ReportHe and 10 give Report10, Init and 2 give Init2.
+std::string numberedName(std::string_view bare, int number);
+
+}  // namespace kestrin

@@ -1,6 +1,87 @@
-// STUB
 #include "extract/extract_all.h"
+
+#include <string>
+
+#include "app/error_trap.h"
 #include "app/program.h"
+#include "app/title_screen.h"
+#include "console/chime.h"
+#include "extract/line_kinds.h"
+#include "extract/progress_row.h"
+#include "extract/routine_in_work.h"
+#include "extract/routine_names.h"
+
 namespace kestrin {
-void extractAllRoutines(Program&, const std::string&) {}
+namespace {
+
+// Row 18 after the last line: the summary, the chime and the pauses.
+void showSummary(Program& program, const std::string& name) {
+  SharedState& state = program.state;
+  Console& console = program.console;
+  console.locate(18, 1);
+  console.printLine(std::string(Screen::kCols, ' '));
+  if (state.displayMode == "C") console.setColor(14);
+  console.locate(18, state.routineCount != 0 ? 30 : 10);
+  console.print("* COMPLETED!! * ");
+  playChime(console, 0.5f);
+  if (state.routineCount == 0) {
+    const std::string upperName = capitalised(name);
+    console.print("[ NO Subs or Functions found in ");
+    console.print(upperName);
+    console.print(" ]");
+    program.report.message("[ NO Subs or Functions found in " + upperName +
+                           " ]");
+    console.pause(2);
+  } else {
+    program.report.message("* COMPLETED!! *");
+  }
+  console.printLine("");
+  console.pause(1);
+}
+
+}  // namespace
+
+void extractAllRoutines(Program& program, const std::string& name) {
+  SharedState& state = program.state;
+  Console& console = program.console;
+  FileChannels& files = program.files;
+  atLine(1300, [&] {
+    state.routineCount = 0;
+    state.inRoutine = 0;
+    program.extraction.start(name);
+    state.inputChannel = files.freeChannel();
+    showProcessing(program, name);
+    files.openForInput(name, state.inputChannel);
+
+    // The four tests run on every line, each on the line as the steps
+    // before it left it: a first line is emptied once its routine file
+    // has its header, so no later test matches it.  An end line counts
+    // only while a routine is open.
+    std::string firstLine;
+    while (!files.atEnd(state.inputChannel)) {
+      files.readLine(state.inputChannel, state.currentLine);
+      const std::int16_t countBefore = state.routineCount;
+      if (beginsSub(state.currentLine))
+        beginRoutine(program, RoutineKind::Sub, firstLine);
+      if (endsSub(state.currentLine) && state.inRoutine == 1)
+        endRoutine(program, kSubFooter);
+      if (beginsFunction(state.currentLine))
+        beginRoutine(program, RoutineKind::Function, firstLine);
+      if (endsFunction(state.currentLine) && state.inRoutine == 1)
+        endRoutine(program, kFunctionFooter);
+      if (state.inRoutine == 1)
+        files.writeLine(state.outputChannel, state.currentLine);
+      drawProgressDot(console, state.routineCount, state.routineCount,
+                      name.size());
+      if (state.routineCount != countBefore) clickForRoutine(console);
+    }
+    files.closeChannel(state.inputChannel);
+    closeUnendedRoutine(program);
+
+    showSummary(program, name);
+    if (!state.commandTail.empty()) sayFarewell(program);
+    showTitle(program);
+  });
+}
+
 }  // namespace kestrin

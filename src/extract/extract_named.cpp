@@ -1,6 +1,112 @@
-// STUB
 #include "extract/extract_named.h"
+
+#include <string>
+
 #include "app/program.h"
+#include "console/chime.h"
+#include "extract/line_kinds.h"
+#include "extract/progress_row.h"
+#include "extract/routine_in_work.h"
+#include "extract/routine_names.h"
+
 namespace kestrin {
-void extractNamedRoutine(Program&, const std::string&) {}
+namespace {
+
+// Row 18 after the last line: "* COMPLETED!! *" when one routine or more
+// was wanted, else the name not found; the exit status tells which.
+void showOutcome(Program& program, const std::string& name) {
+  SharedState& state = program.state;
+  Console& console = program.console;
+  console.locate(18, 1);
+  console.printLine(std::string(Screen::kCols, ' '));
+  if (state.displayMode == "C") console.setColor(14);
+  if (state.routineCount >= 1) {
+    console.locate(18, 30);
+    console.printLine("* COMPLETED!! *");
+    program.report.message("* COMPLETED!! *");
+    playChime(console, 0.5f);
+    console.pause(1);
+    program.exitStatus = 0;
+  } else {
+    const std::string upperName = capitalised(name);
+    console.locate(18, 15);
+    console.print("* ");
+    console.print(state.targetName);
+    console.print(" Not Found In ");
+    console.print(upperName);
+    console.printLine(" *");
+    program.report.message("* " + state.targetName + " Not Found In " +
+                           upperName + " *");
+    playChime(console, 0.7f);
+    console.pause(2);
+    program.exitStatus = 1;
+  }
+}
+
+}  // namespace
+
+void extractNamedRoutine(Program& program, const std::string& name) {
+  SharedState& state = program.state;
+  Console& console = program.console;
+  FileChannels& files = program.files;
+  atLine(1400, [&] {
+    state.routineCount = 0;
+    state.inRoutine = 0;
+    program.extraction.start(name);
+    state.inputChannel = files.freeChannel();
+    showProcessing(program, name);
+    files.openForInput(name, state.inputChannel);
+  });
+
+  // A first line counts only when its capitalised form holds targetName;
+  // an end line only inside a wanted routine.  Any other line inside a
+  // wanted routine, other routines' first lines included, is copied.
+  std::string firstLine;
+  std::string upperLine;
+  const auto wanted = [&] {
+    capitaliseInto(state.currentLine, upperLine);
+    return upperLine.find(state.targetName) != std::string::npos;
+  };
+  while (atLine(1400, [&] { return !files.atEnd(state.inputChannel); })) {
+    const std::int16_t countBefore = atLine(1400, [&] {
+      files.readLine(state.inputChannel, state.currentLine);
+      return state.routineCount;
+    });
+    atLine(1430, [&] {
+      if (beginsSub(state.currentLine) && wanted())
+        beginRoutine(program, RoutineKind::Sub, firstLine);
+    });
+    atLine(1450, [&] {
+      if (endsSub(state.currentLine) && state.inRoutine == 1) {
+        files.writeLine(state.outputChannel, "");
+        endRoutine(program, kSubFooter);
+      }
+    });
+    atLine(1460, [&] {
+      if (beginsFunction(state.currentLine) && wanted())
+        beginRoutine(program, RoutineKind::Function, firstLine);
+    });
+    atLine(1470, [&] {
+      if (endsFunction(state.currentLine) && state.inRoutine == 1)
+        endRoutine(program, kFunctionFooter);
+    });
+    atLine(1480, [&] {
+      if (state.inRoutine == 1)
+        files.writeLine(state.outputChannel, state.currentLine);
+    });
+    atLine(1490, [&] {
+      // The dot takes the colour of the count but the place of the count
+      // before the line, so it moves right one line after the line that
+      // began a routine.
+      drawProgressDot(console, state.routineCount, countBefore, name.size());
+      if (state.routineCount != countBefore) clickForRoutine(console);
+    });
+  }
+  atLine(1490, [&] {
+    files.closeChannel(state.inputChannel);
+    closeUnendedRoutine(program);
+  });
+  atLine(1495, [&] { showOutcome(program, name); });
+}
+
 }  // namespace kestrin

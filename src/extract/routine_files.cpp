@@ -1,9 +1,126 @@
-// STUB
 #include "extract/routine_files.h"
+
+#include <algorithm>
+#include <string>
+
+#include "app/error_trap.h"
 #include "app/program.h"
+#include "extract/routine_names.h"
+
 namespace kestrin {
-void openSubFile(Program&) {}
-void openFunctionFile(Program&) {}
-void makeOutputName(Program&) {}
-void writeRoutineHeader(Program&, std::string_view) {}
+namespace {
+
+// The first three characters of every routine header.
+constexpr std::string_view kHeaderMark = "'> ";
+// The part of a routine's first line that its header shows.
+constexpr std::size_t kHeaderLineLength = 74;
+
+// The numbered stretches of one of the two open procedures.
+struct Stretches {
+  int dropKeyword;  // emptying outputName, dropping the keyword
+  int takeName;     // the search for the first blank, the cut to 8
+  int checkName;    // "unknown", the routine counter guard
+  int takeChannel;  // the channel number
+  int openFile;     // making the output name, opening the file
+};
+constexpr Stretches kSubStretches{900, 910, 950, 950, 970};
+constexpr Stretches kFunctionStretches{800, 800, 820, 850, 850};
+
+// A file in the current directory that Kestrin did not write and that
+// holds something: its first line is no routine header.  An empty file
+// or a routine file of an earlier extraction may be replaced.
+bool holdsForeignData(Program& program, const std::string& name) {
+  FileChannels& files = program.files;
+  const auto length = files.fileLength(name);
+  if (!length || *length == 0) return false;
+  const std::int16_t channel = files.freeChannel();
+  files.openForInput(name, channel);
+  bool foreign = true;
+  if (!files.atEnd(channel)) {
+    std::string firstLine;
+    files.readLine(channel, firstLine);
+    foreign = !firstLine.starts_with(kHeaderMark);
+  }
+  files.closeChannel(channel);
+  return foreign;
+}
+
+bool isInTheWay(Program& program, const std::string& fileName) {
+  return program.extraction.isTaken(fileName) ||
+         holdsForeignData(program, fileName);
+}
+
+// Turns the bare name in outputName into the routine file's name, taking
+// the first numbered name that harms nothing when the plain one would.
+void chooseOutputName(Program& program) {
+  SharedState& state = program.state;
+  const std::string bare = state.outputName;
+  makeOutputName(program);
+  if (!isInTheWay(program, state.outputName)) return;
+  for (int number = program.extraction.firstNumberFor(bare);; ++number) {
+    state.outputName = numberedName(bare, number);
+    makeOutputName(program);
+    if (!isInTheWay(program, state.outputName)) {
+      program.extraction.recordNumberUsed(bare, number);
+      return;
+    }
+  }
+}
+
+// Steps shared by openSubFile and openFunctionFile; the name starts at
+// position `start` of the first line (after the keyword and one blank).
+void openRoutineFile(Program& program, std::size_t start,
+                     const Stretches& at) {
+  SharedState& state = program.state;
+  atLine(at.dropKeyword, [&] {
+    state.outputName.clear();
+    state.currentLine.erase(0, std::min(start - 1, state.currentLine.size()));
+  });
+  atLine(at.takeName, [&] {
+    state.outputName = nameBeforeFirstBlank(state.currentLine);
+  });
+  const bool counted = atLine(at.checkName, [&] {
+    if (state.outputName.empty()) state.outputName = "unknown";
+    if (state.routineCount == 0) {
+      // The extractions count every routine before they ask for its
+      // file, so this is a guard only; the notice ends the program.
+      showErrorNotice(program, "Counter error: inform author");
+      return false;
+    }
+    return true;
+  });
+  if (!counted) return;
+  atLine(at.takeChannel,
+         [&] { state.outputChannel = program.files.freeChannel(); });
+  atLine(at.openFile, [&] {
+    chooseOutputName(program);
+    program.files.openForOutput(state.outputName, state.outputChannel);
+    program.extraction.recordWritten(state.outputName);
+    program.report.routineFile(state.outputName);
+  });
+}
+
+}  // namespace
+
+void openSubFile(Program& program) {
+  openRoutineFile(program, 5, kSubStretches);
+}
+
+void openFunctionFile(Program& program) {
+  openRoutineFile(program, 10, kFunctionStretches);
+}
+
+void makeOutputName(Program& program) {
+  atLine(300, [&] { turnIntoFileName(program.state.outputName); });
+}
+
+// No stretch of its own: a failing write carries the caller's line.
+void writeRoutineHeader(Program& program, std::string_view firstLine) {
+  std::string header(kHeaderMark);
+  header += firstLine.substr(0, kHeaderLineLength);
+  header += " <";
+  program.files.writeLine(program.state.outputChannel, header);
+  program.state.currentLine.clear();
+}
+
 }  // namespace kestrin

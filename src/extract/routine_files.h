@@ -8,6 +8,13 @@ struct Program;
 
 // Routine files: the name taken from a routine's first line (in
 // state.currentLine), the file opened on state.outputChannel, the header.
+//
+// A routine file never replaces the source file being read, a routine
+// file written earlier in the same extraction (program.extraction), or a
+// non-empty file whose first line is no routine header ("'> ..."): the
+// routine then gets the first free name among its bare name numbered 2,
+// 3, ... (Init2, ReportH2, Report10).  Every file opened is told to
+// program.report.
 void openSubFile(Program& program);       // lines 900, 910, 950, 970
 void openFunctionFile(Program& program);  // lines 800, 820, 850
 void makeOutputName(Program& program);    // line 300

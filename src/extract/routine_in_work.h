@@ -1,0 +1,31 @@
+// The steps on a routine's first and end lines that both extractions
+// share, and the closing of a routine that its source never ended.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kestrin {
+
+struct Program;
+
+enum class RoutineKind { Sub, Function };
+
+inline constexpr std::string_view kSubFooter = "'>  End of Subroutine  <";
+inline constexpr std::string_view kFunctionFooter = "'>  End of Function  <";
+
+// A routine's first line, in state.currentLine: counts the routine, opens
+// its routine file and writes the header from a copy of the line kept in
+// `firstLine` (a buffer the caller reuses).  A routine file still open
+// because its routine had no end line receives nothing more: it is closed
+// first, as it stands.  Leaves state.currentLine "" and state.inRoutine 1.
+void beginRoutine(Program& program, RoutineKind kind, std::string& firstLine);
+
+// Writes `footer`, closes the routine file, leaves state.inRoutine 0.
+void endRoutine(Program& program, std::string_view footer);
+
+// At the end of the source: a routine file still open (its routine had no
+// end line) is closed without a footer.
+void closeUnendedRoutine(Program& program);
+
+}  // namespace kestrin

@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/devices.h"
@@ -65,7 +67,52 @@ class Console {
   int background() const { return background_; }
 
  private:
-  // ... implementation details are Console's own.
+  // The PC keyboard buffer holds 15 keys; keys typed beyond it are lost.
+  static constexpr std::size_t kKeyQueueCapacity = 15;
+
+  // Where the echo of a typed line stands on the screen: the line's
+  // character i is in column (startCol - 1 + i) MOD 80 + 1 of the row of
+  // its piece (startCol - 1 + i) DIV 80.  Rows are given out to pieces as
+  // the line grows, scrolling the text window on row 24 as printed text
+  // does; a piece scrolled off the top has row 0.
+  struct Echo {
+    static constexpr int kMaxPieces = 6;  // 79 + 255 characters, and the cursor
+    int startCol = 1;
+    int rows[kMaxPieces] = {};
+    int pieces = 0;
+    std::size_t drawn = 0;  // echo cells written so far, from the start
+  };
+
+  // Ends the program at once when a terminating signal is pending.
+  void checkEndSignal() {
+    if (const int signal = dev_.keyboard.pendingEndSignal(); signal != 0 && !ending_)
+      [[unlikely]] endForSignal(signal);
+  }
+  [[noreturn]] void endForSignal(int signal);
+  // The common end: end actions, silence, cursor visible, display up to date.
+  void finish();
+  void runEndActions();
+
+  void changed() { dev_.display.changed(screen_, cursor_); unflushed_ = true; }
+  void flushDisplay() { dev_.display.flush(screen_, cursor_); unflushed_ = false; }
+
+  Cell blank() const { return Cell{' ', attribute_}; }
+  void writeText(std::string_view text);
+  void writeGlyph(std::uint8_t byte);
+  void controlByte(std::uint8_t byte);
+  void lineEnd();
+  void clearCells();
+
+  void drainKeyboard();
+  void queueKey(Key key);
+  std::optional<Key> nextTypedKey();
+  void emptyKeyQueue();
+
+  // The screen cell (row, column) of character `index` of the typed line.
+  std::pair<int, int> echoCell(Echo& echo, std::size_t index);
+  void drawEcho(Echo& echo, const std::string& line, std::size_t position);
+  [[noreturn]] void breakInput();
+
   ConsoleDevices dev_;
   bool monochrome_;
   bool interactive_;
@@ -73,11 +120,13 @@ class Console {
   CursorState cursor_;
   int foreground_ = 7;
   int background_ = 0;
+  std::uint8_t attribute_ = 0x07;
   std::deque<Key> keys_;
   std::vector<std::function<void()>> endActions_;
-  Nanos toneEnd_{0};
-  Nanos lastToneStart_{0};
-  bool ended_ = false;
+  std::size_t nextEndAction_ = 0;  // end actions run at most once each
+  bool ending_ = false;            // the end has begun: no more signal checks
+  bool unflushed_ = false;         // changes the display may still hold back
+  Nanos toneEnd_{0};               // when the last queued tone stops sounding
 };
 
 }  // namespace kestrin

@@ -1,32 +1,309 @@
-// STUB: replaced by the real file channels.
 #include "files/file_channels.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <limits>
+#include <utility>
 
 #include "console/basic_error.h"
 #include "console/console.h"
+#include "files/file_names.h"
+#include "files/line_reader.h"
+#include "files/line_writer.h"
+
+extern char** environ;
 
 namespace kestrin {
 
-struct FileChannels::Impl {};
+namespace {
+
+constexpr int kLastChannel = 255;
+constexpr std::size_t kLongestCommand = 124;
+
+// The bytes of an input channel, read from its file descriptor.
+class FileSource : public ByteSource {
+ public:
+  explicit FileSource(int fd) : fd_(fd) {}
+  std::size_t read(char* into, std::size_t capacity) override {
+    for (;;) {
+      ssize_t got = ::read(fd_, into, capacity);
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno == EINTR) continue;
+      // 57 "Device I/O error": the file cannot be read on.  Taking it for
+      // the end of the file would quietly lose the rest of the text.
+      throw BasicError(57);
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity identityOf(const struct stat& info) { return {info.st_dev, info.st_ino}; }
+
+// One open channel.  It owns its file descriptor; the reader or the
+// writer works on it.
+struct Channel {
+  Channel(int descriptor, FileIdentity id, bool forOutput)
+      : fd(descriptor), identity(id), output(forOutput), source(descriptor) {
+    if (output)
+      writer = std::make_unique<LineWriter>(fd);
+    else
+      reader = std::make_unique<LineReader>(source);
+  }
+  ~Channel() {
+    if (fd >= 0) ::close(fd);
+  }
+  Channel(const Channel&) = delete;
+  Channel& operator=(const Channel&) = delete;
+
+  int fd;
+  FileIdentity identity;
+  bool output;
+  FileSource source;
+  std::unique_ptr<LineReader> reader;
+  std::unique_ptr<LineWriter> writer;
+};
+
+bool isChannelNumber(std::int16_t channel) { return channel >= 1 && channel <= kLastChannel; }
+
+int inputOpenError(int error) {
+  switch (error) {
+    case EACCES: case EPERM: case EISDIR:
+      return 75;
+    case ETXTBSY: case EAGAIN:
+      return 70;
+    case ENOTDIR:
+      return 76;
+    default:
+      return 53;
+  }
+}
+
+int outputOpenError(int error) {
+  switch (error) {
+    case EACCES: case EPERM: case EISDIR: case EROFS:
+      return 75;
+    case ETXTBSY: case EAGAIN:
+      return 70;
+    case ENOENT: case ENOTDIR:
+      return 76;
+    default:  // EMFILE, ENFILE, ENOSPC, EDQUOT and the rest
+      return 67;
+  }
+}
+
+}  // namespace
+
+struct FileChannels::Impl {
+  // Index 0 is never used: channel numbers run from 1 to 255.
+  std::array<std::unique_ptr<Channel>, kLastChannel + 1> channels;
+  int failedEndStore = 0;
+  // The end action holds a weak copy: should the console outlive the
+  // channels, their end action does nothing instead of reaching freed
+  // memory.
+  std::shared_ptr<FileChannels*> self;
+
+  Channel* find(std::int16_t channel) {
+    return isChannelNumber(channel) ? channels[static_cast<std::size_t>(channel)].get() : nullptr;
+  }
+  bool isOpen(const FileIdentity& identity) const {
+    for (const auto& channel : channels)
+      if (channel && channel->identity == identity) return true;
+    return false;
+  }
+  void checkNewChannel(std::string_view name, std::int16_t channel) {
+    if (!isChannelNumber(channel) || name.empty()) throw BasicError(52);
+    if (find(channel)) throw BasicError(55);
+    checkFileName(name);
+  }
+};
 
 FileChannels::FileChannels(Console& console) : impl_(std::make_unique<Impl>()) {
-  console.registerEndAction([this] { closeAll(); });
+  impl_->self = std::make_shared<FileChannels*>(this);
+  std::weak_ptr<FileChannels*> channels = impl_->self;
+  console.registerEndAction([channels] {
+    if (auto alive = channels.lock()) {
+      FileChannels& self = **alive;
+      try {
+        self.closeAll();
+      } catch (const BasicError& e) {
+        self.impl_->failedEndStore = e.errorNumber();
+      }
+    }
+  });
 }
-FileChannels::~FileChannels() = default;
-std::int16_t FileChannels::freeChannel() const { return 1; }
-void FileChannels::openForInput(std::string_view, std::int16_t) { throw BasicError(53); }
-void FileChannels::openForOutput(std::string_view, std::int16_t) { throw BasicError(67); }
-void FileChannels::readLine(std::int16_t, std::string&) { throw BasicError(52); }
+
+FileChannels::~FileChannels() {
+  // The program's every end runs the end action first, so nothing is open
+  // here in a normal run.  Should a channel still be open, its pending
+  // output is stored as far as it can be; a destructor has no way to
+  // report a failure.
+  for (auto& channel : impl_->channels) {
+    if (channel && channel->writer) {
+      try {
+        channel->writer->store();
+      } catch (const BasicError&) {
+      }
+    }
+  }
+}
+
+std::int16_t FileChannels::freeChannel() const {
+  for (std::int16_t channel = 1; channel <= kLastChannel; ++channel)
+    if (!impl_->channels[static_cast<std::size_t>(channel)]) return channel;
+  throw BasicError(67);
+}
+
+void FileChannels::openForInput(std::string_view name, std::int16_t channel) {
+  impl_->checkNewChannel(name, channel);
+  const std::string path = resolveFileName(name);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) throw BasicError(inputOpenError(errno));
+  struct stat info;
+  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    throw BasicError(75);
+  }
+  impl_->channels[static_cast<std::size_t>(channel)] =
+      std::make_unique<Channel>(fd, identityOf(info), false);
+}
+
+void FileChannels::openForOutput(std::string_view name, std::int16_t channel) {
+  impl_->checkNewChannel(name, channel);
+  const std::string path = resolveFileName(name);
+  // Opened without truncating first: the file is emptied only once it is
+  // known not to be open on another channel.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) throw BasicError(outputOpenError(errno));
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    ::close(fd);
+    throw BasicError(67);
+  }
+  if (impl_->isOpen(identityOf(info))) {
+    ::close(fd);
+    throw BasicError(55);
+  }
+  if (S_ISREG(info.st_mode) && info.st_size > 0 && ftruncate(fd, 0) != 0) {
+    ::close(fd);
+    throw BasicError(75);
+  }
+  impl_->channels[static_cast<std::size_t>(channel)] =
+      std::make_unique<Channel>(fd, identityOf(info), true);
+}
+
+void FileChannels::readLine(std::int16_t channel, std::string& line) {
+  Channel* open = impl_->find(channel);
+  if (!open) throw BasicError(52);
+  if (open->output) throw BasicError(54);
+  open->reader->readLine(line);
+}
+
 std::string FileChannels::readLine(std::int16_t channel) {
   std::string line;
   readLine(channel, line);
   return line;
 }
-bool FileChannels::atEnd(std::int16_t) { throw BasicError(52); }
-void FileChannels::writeLine(std::int16_t, std::string_view) { throw BasicError(52); }
-void FileChannels::closeChannel(std::int16_t) {}
-void FileChannels::closeAll() {}
-void FileChannels::deleteFile(std::string_view) { throw BasicError(53); }
-std::optional<std::int32_t> FileChannels::fileLength(std::string_view) { return std::nullopt; }
-void FileChannels::runShellCommand(std::string_view) { throw BasicError(5); }
+
+bool FileChannels::atEnd(std::int16_t channel) {
+  Channel* open = impl_->find(channel);
+  if (!open) throw BasicError(52);
+  if (open->output) throw BasicError(54);
+  return open->reader->atEnd();
+}
+
+void FileChannels::writeLine(std::int16_t channel, std::string_view text) {
+  Channel* open = impl_->find(channel);
+  if (!open) throw BasicError(52);
+  if (!open->output) throw BasicError(54);
+  open->writer->writeLine(text);
+}
+
+void FileChannels::closeChannel(std::int16_t channel) {
+  if (!impl_->find(channel)) return;
+  std::unique_ptr<Channel> closing =
+      std::move(impl_->channels[static_cast<std::size_t>(channel)]);
+  int failure = 0;
+  if (closing->writer) {
+    try {
+      closing->writer->store();
+    } catch (const BasicError& e) {
+      failure = e.errorNumber();
+    }
+  }
+  // A file system may report a failed store only when the file is closed.
+  const bool closed = ::close(std::exchange(closing->fd, -1)) == 0 || errno == EINTR;
+  if (!closed && closing->output && failure == 0) failure = 61;
+  if (failure != 0) throw BasicError(failure);
+}
+
+void FileChannels::closeAll() {
+  int failure = 0;
+  for (std::int16_t channel = 1; channel <= kLastChannel; ++channel) {
+    try {
+      closeChannel(channel);
+    } catch (const BasicError& e) {
+      if (failure == 0) failure = e.errorNumber();
+    }
+  }
+  if (failure != 0) throw BasicError(failure);
+}
+
+void FileChannels::deleteFile(std::string_view name) {
+  checkFileName(name);
+  if (name.empty()) throw BasicError(53);
+  const std::string path = resolveFileName(name);
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) throw BasicError(errno == ENOENT ? 53 : 75);
+  if (S_ISDIR(info.st_mode)) throw BasicError(75);
+  if (impl_->isOpen(identityOf(info))) throw BasicError(55);
+  if (::unlink(path.c_str()) != 0) throw BasicError(errno == ENOENT ? 53 : 75);
+}
+
+std::optional<std::int32_t> FileChannels::fileLength(std::string_view name) {
+  checkFileName(name);
+  if (name.empty()) return std::nullopt;
+  const std::string path = resolveFileName(name);
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT) return std::nullopt;
+    throw BasicError(errno == ENOTDIR ? 76 : 75);
+  }
+  if (S_ISDIR(info.st_mode)) throw BasicError(75);
+  // A length past the 32-bit range is told as the largest one, never as
+  // a wrapped (possibly zero or negative) number.
+  constexpr auto kLongest = std::numeric_limits<std::int32_t>::max();
+  return info.st_size > kLongest ? kLongest : static_cast<std::int32_t>(info.st_size);
+}
+
+void FileChannels::runShellCommand(std::string_view command) {
+  if (command.size() > kLongestCommand) throw BasicError(5);
+  std::string text(command);
+  char shell[] = "/bin/sh";
+  char dashC[] = "-c";
+  char* argv[] = {shell, dashC, text.data(), nullptr};
+  pid_t child = 0;
+  int error = posix_spawn(&child, shell, nullptr, nullptr, argv, environ);
+  if (error != 0) throw BasicError(error == ENOMEM || error == EAGAIN ? 7 : 5);
+  // The command's own outcome is not examined: only its end is awaited.
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+int FileChannels::failedEndStore() const { return impl_->failedEndStore; }
 
 }  // namespace kestrin

@@ -6,6 +6,11 @@
 // elsewhere is part of the line, NUL bytes are dropped, byte 26 ends the
 // text; lines are written with CR LF.  Bytes pass through unchanged.
 // Every failure throws BasicError with the error number of its condition.
+//
+// Names are those of the current directory only (a "/" is refused with
+// error 64) and are matched without regard to letter case: see
+// file_names.h.  Two channels are on the same file when they reach the
+// same device and inode, however the name was spelled.
 #pragma once
 
 #include <cstdint>
@@ -35,12 +40,23 @@ class FileChannels {
   std::string readLine(std::int16_t channel);
   bool atEnd(std::int16_t channel);
   void writeLine(std::int16_t channel, std::string_view text);
+  // Stores the pending output, closes the file and frees the number, also
+  // when the store fails (error 61 afterwards).
   void closeChannel(std::int16_t channel);
+  // Closes every open channel; when a store failed, error 61 once all are
+  // closed.
   void closeAll();
   void deleteFile(std::string_view name);
-  // std::nullopt: no file of that name (the spec's `absent`).
+  // The length in bytes; std::nullopt when no file of that name exists.
+  // Creates, opens and changes nothing.
   std::optional<std::int32_t> fileLength(std::string_view name);
   void runShellCommand(std::string_view command);
+
+  // The end action closes the channels at the end of the program, where a
+  // failure can no longer be trapped: it stores what can be stored and
+  // keeps the number of a failed store here (0: every channel stored), so
+  // that the end can still report it.
+  int failedEndStore() const;
 
  private:
   struct Impl;

@@ -1,0 +1,35 @@
+// The rules for the file names that Kestrin's file operations take.
+//
+// Kestrin works only in the current directory, and the programs it serves
+// were written for a file system that ignores letter case: they build
+// lower-case names and expect them to find the upper- or mixed-case files
+// of the directory.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kestrin {
+
+// Throws BasicError 64 for a name that no file operation accepts: one that
+// holds a byte below 32, any of  " + , : ; < = > [ ] |  or a "/".  A colon
+// is refused wherever it stands: on a DOS system it could follow a drive
+// letter, but there are no drive letters here.
+void checkFileName(std::string_view name);
+
+// True when a and b are the same name but for the case of A-Z / a-z.
+bool sameNameIgnoringCase(std::string_view a, std::string_view b);
+
+// The entry of the current directory that `name` stands for: `name`
+// itself when an entry of exactly that name exists; else the entry whose
+// name matches when letter case is ignored, and when several do, the first
+// of them in byte order (so "DEMO.BAS" before "Demo.bas" before
+// "demo.BAS"), which gives the same answer every time; else `name`
+// unchanged (no such entry).
+std::string resolveFileName(std::string_view name);
+
+// A to Z into a to z, and the other way round; no other byte changes.
+std::string toLowerLetters(std::string_view text);
+std::string toUpperLetters(std::string_view text);
+
+}  // namespace kestrin

@@ -1,0 +1,56 @@
+// LineReader: the line rules of an input channel over a stream of bytes.
+//
+// CR (13) ends a line and an LF (10) right behind it is taken along; an LF
+// anywhere else belongs to the line, and a CR that follows such an LF at
+// once belongs to it too (the pair LF CR stays in the text).  NUL bytes are
+// dropped.  Byte 26 ends the text: it ends the line and is never consumed,
+// so everything behind it stays unread.  Bytes pass through unchanged.
+//
+// The bytes come from a ByteSource in large blocks; lines are found with
+// memchr and gathered into the caller's string, so reading costs no system
+// call and no allocation per line once the string has grown.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace kestrin {
+
+// Where a LineReader's bytes come from.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Fills `into` with up to `capacity` bytes and returns how many; 0 only
+  // at the end of the bytes.  Failures throw BasicError.
+  virtual std::size_t read(char* into, std::size_t capacity) = 0;
+};
+
+class LineReader {
+ public:
+  // The longest line a program text can hold.
+  static constexpr std::size_t kMaxLine = 32767;
+  static constexpr std::size_t kDefaultBlock = 256 * 1024;
+
+  explicit LineReader(ByteSource& source,
+                      std::size_t blockSize = kDefaultBlock);
+
+  // True when nothing is left: no next byte, or byte 26 next.
+  bool atEnd();
+  // The next line into `line` (its old contents replaced).  Error 62 when
+  // nothing is left to read, error 5 when the line would pass kMaxLine.
+  void readLine(std::string& line);
+
+ private:
+  // Makes at least one unread byte available; false at the end.
+  bool fill();
+  static void append(std::string& line, const char* from, std::size_t count);
+
+  ByteSource& source_;
+  std::vector<char> block_;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  bool exhausted_ = false;
+};
+
+}  // namespace kestrin

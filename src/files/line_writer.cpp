@@ -1,0 +1,54 @@
+#include "files/line_writer.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "console/basic_error.h"
+
+namespace kestrin {
+
+namespace {
+constexpr char kLineEnd[2] = {13, 10};
+}
+
+LineWriter::LineWriter(int fd, std::size_t blockSize)
+    : fd_(fd), block_(blockSize < sizeof kLineEnd ? sizeof kLineEnd : blockSize) {}
+
+void LineWriter::writeAll(const char* from, std::size_t count) {
+  while (count > 0) {
+    ssize_t done = ::write(fd_, from, count);
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      throw BasicError(61);
+    }
+    if (done == 0) throw BasicError(61);
+    from += done;
+    count -= static_cast<std::size_t>(done);
+  }
+}
+
+void LineWriter::store() {
+  std::size_t pending = used_;
+  used_ = 0;
+  writeAll(block_.data(), pending);
+}
+
+void LineWriter::writeLine(std::string_view text) {
+  if (text.size() + sizeof kLineEnd > block_.size() - used_) {
+    store();
+    if (text.size() + sizeof kLineEnd > block_.size()) {
+      // A line longer than the block goes straight to the file.
+      writeAll(text.data(), text.size());
+      writeAll(kLineEnd, sizeof kLineEnd);
+      return;
+    }
+  }
+  if (!text.empty()) std::memcpy(block_.data() + used_, text.data(), text.size());
+  used_ += text.size();
+  std::memcpy(block_.data() + used_, kLineEnd, sizeof kLineEnd);
+  used_ += sizeof kLineEnd;
+}
+
+}  // namespace kestrin

@@ -1,0 +1,341 @@
+#include "files/file_channels.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "console/basic_error.h"
+#include "support/fake_devices.h"
+#include "support/scratch_dir.h"
+
+namespace kestrin {
+namespace {
+
+using testing::FakeConsole;
+using testing::ScratchDir;
+
+class FileChannelsTest : public ::testing::Test {
+ protected:
+  ScratchDir dir;
+  FakeConsole fake;
+  FileChannels files{fake.console};
+};
+
+// The error number `op` raises, 0 when it raises none.
+int errorOf(const std::function<void()>& op) {
+  try {
+    op();
+  } catch (const BasicError& e) {
+    return e.errorNumber();
+  }
+  return 0;
+}
+
+struct ErrorCase {
+  const char* what;
+  std::function<void(ScratchDir&, FileChannels&)> run;  // set up, then the failing call
+  int error;
+};
+
+const std::vector<ErrorCase> kErrorCases = {
+    {"input on channel 0", [](auto& d, auto& f) { d.write("a.bas", "x"); f.openForInput("a.bas", 0); }, 52},
+    {"input on channel 256", [](auto& d, auto& f) { d.write("a.bas", "x"); f.openForInput("a.bas", 256); }, 52},
+    {"output on channel -1", [](auto&, auto& f) { f.openForOutput("a.bas", -1); }, 52},
+    {"input of an empty name", [](auto&, auto& f) { f.openForInput("", 1); }, 52},
+    {"output of an empty name", [](auto&, auto& f) { f.openForOutput("", 1); }, 52},
+    {"input on an open channel",
+     [](auto& d, auto& f) { d.write("a.bas", "x"); f.openForInput("a.bas", 3); f.openForInput("a.bas", 3); }, 55},
+    {"output on an open channel",
+     [](auto& d, auto& f) { d.write("a.bas", "x"); f.openForInput("a.bas", 1); f.openForOutput("b.bas", 1); }, 55},
+    {"input of a missing file", [](auto&, auto& f) { f.openForInput("none.bas", 1); }, 53},
+    {"input of a directory", [](auto&, auto& f) { mkdir("sub", 0755); f.openForInput("SUB", 1); }, 75},
+    {"output onto a directory", [](auto&, auto& f) { mkdir("sub", 0755); f.openForOutput("sub", 1); }, 75},
+    {"output onto a file open for input elsewhere",
+     [](auto& d, auto& f) { d.write("Demo.BAS", "x"); f.openForInput("demo.bas", 1); f.openForOutput("DEMO.bas", 2); }, 55},
+    {"output onto a file open for output elsewhere",
+     [](auto&, auto& f) { f.openForOutput("r.bas", 1); f.openForOutput("R.BAS", 2); }, 55},
+    {"reading past the end",
+     [](auto& d, auto& f) { d.write("a.bas", "A\r\n"); f.openForInput("a.bas", 1); f.readLine(1); f.readLine(1); }, 62},
+    {"reading an empty file", [](auto& d, auto& f) { d.write("a.bas", ""); f.openForInput("a.bas", 1); f.readLine(1); }, 62},
+    {"reading a line past 32,767 bytes",
+     [](auto& d, auto& f) { d.write("a.bas", std::string(40000, 'x')); f.openForInput("a.bas", 1); f.readLine(1); }, 5},
+    {"reading a channel not open", [](auto&, auto& f) { f.readLine(4); }, 52},
+    {"end test of a channel not open", [](auto&, auto& f) { f.atEnd(0); }, 52},
+    {"reading an output channel", [](auto&, auto& f) { f.openForOutput("o.txt", 1); f.readLine(1); }, 54},
+    {"end test of an output channel", [](auto&, auto& f) { f.openForOutput("o.txt", 1); f.atEnd(1); }, 54},
+    {"writing channel 0", [](auto&, auto& f) { f.writeLine(0, "A"); }, 52},
+    {"writing a closed channel",
+     [](auto&, auto& f) { f.openForOutput("o.txt", 1); f.closeChannel(1); f.writeLine(1, "A"); }, 52},
+    {"writing an input channel",
+     [](auto& d, auto& f) { d.write("a.bas", "x"); f.openForInput("a.bas", 1); f.writeLine(1, "A"); }, 54},
+    {"storing onto a full disk", [](auto&, auto& f) {
+       symlink("/dev/full", "full.txt");
+       f.openForOutput("full.txt", 1);
+       f.writeLine(1, "A");
+       f.closeChannel(1);
+     }, 61},
+    {"deleting a missing file", [](auto&, auto& f) { f.deleteFile("none.bas"); }, 53},
+    {"deleting an empty name", [](auto&, auto& f) { f.deleteFile(""); }, 53},
+    {"deleting an open file",
+     [](auto& d, auto& f) { d.write("A.BAS", "x"); f.openForInput("a.bas", 1); f.deleteFile("a.BAS"); }, 55},
+    {"deleting a directory", [](auto&, auto& f) { mkdir("sub", 0755); f.deleteFile("sub"); }, 75},
+    {"length of a directory", [](auto&, auto& f) { mkdir("sub", 0755); f.fileLength("sub"); }, 75},
+    {"command of 125 bytes", [](auto&, auto& f) { f.runShellCommand(std::string(125, ' ')); }, 5},
+};
+
+TEST_F(FileChannelsTest, EachFailureRaisesItsErrorNumber) {
+  for (const ErrorCase& c : kErrorCases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir own;  // a fresh directory per case
+    FakeConsole console;
+    FileChannels channels(console.console);
+    EXPECT_EQ(errorOf([&] { c.run(own, channels); }), c.error);
+    channels.closeAll();
+  }
+}
+
+TEST_F(FileChannelsTest, RefusedNamesAreError64ForEveryOperation) {
+  const std::vector<std::string> refused = {
+      "a+b.bas", "a,b.bas", "a;b.bas", "a<b", "a=b", "a>b", "[a].bas", "a|b", "a\"b",
+      "c:demo.bas", "demo.bas:", std::string("a\0b", 3), "a\tb", "\x1F.bas",
+      "sub/x.bas", "../x.bas", "/etc/passwd", "./a.bas"};
+  dir.write("a.bas", "x");
+  mkdir("sub", 0755);
+  dir.write("sub/x.bas", "x");
+  for (const std::string& name : refused) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(errorOf([&] { files.openForInput(name, 1); }), 64);
+    EXPECT_EQ(errorOf([&] { files.openForOutput(name, 1); }), 64);
+    EXPECT_EQ(errorOf([&] { files.deleteFile(name); }), 64);
+    EXPECT_EQ(errorOf([&] { files.fileLength(name); }), 64);
+  }
+  EXPECT_EQ(files.freeChannel(), 1);  // a refused open leaves the number free
+  EXPECT_EQ(dir.read("sub/x.bas"), "x");
+}
+
+TEST_F(FileChannelsTest, FreeChannelIsTheLowestNumberNotOpen) {
+  dir.write("a.bas", "x");
+  EXPECT_EQ(files.freeChannel(), 1);
+  EXPECT_EQ(files.freeChannel(), 1);  // asking opens nothing
+  files.openForInput("a.bas", 1);
+  EXPECT_EQ(files.freeChannel(), 2);
+  files.openForInput("a.bas", 2);
+  files.closeChannel(1);
+  EXPECT_EQ(files.freeChannel(), 1);
+  files.closeChannel(2);
+}
+
+TEST_F(FileChannelsTest, FreeChannelWithEveryNumberOpenIsError67) {
+  for (std::int16_t n = 1; n <= 255; ++n) files.openForOutput("f" + std::to_string(n), n);
+  EXPECT_EQ(errorOf([&] { files.freeChannel(); }), 67);
+  files.closeChannel(200);
+  EXPECT_EQ(files.freeChannel(), 200);
+  files.closeAll();
+}
+
+TEST_F(FileChannelsTest, WrittenLinesEndInCrLfAndReplaceTheOldContents) {
+  dir.write("out.bas", std::string(1000, 'o'));
+  files.openForOutput("out.bas", 1);
+  files.writeLine(1, "A");
+  files.writeLine(1, "A");
+  files.writeLine(1, "");
+  files.writeLine(1, std::string("\x1A\xFE\0\n", 4));
+  files.closeChannel(1);
+  EXPECT_EQ(dir.read("out.bas"), std::string("A\r\nA\r\n\r\n\x1A\xFE\0\n\r\n", 14));
+}
+
+TEST_F(FileChannelsTest, LinesLongerThanTheWriteBlockPassWhole) {
+  std::string big(700 * 1024, 'b');
+  files.openForOutput("big.txt", 1);
+  files.writeLine(1, "first");
+  files.writeLine(1, big);
+  files.writeLine(1, "last");
+  files.closeChannel(1);
+  EXPECT_EQ(dir.read("big.txt"), "first\r\n" + big + "\r\nlast\r\n");
+}
+
+TEST_F(FileChannelsTest, WhatIsWrittenReadsBackLineForLine) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 20000; ++i) lines.push_back(std::string(static_cast<std::size_t>(i % 97), 'a' + i % 26));
+  files.openForOutput("round.bas", 1);
+  for (const auto& line : lines) files.writeLine(1, line);
+  files.closeChannel(1);
+  files.openForInput("round.bas", 1);
+  std::vector<std::string> back;
+  std::string line;
+  while (!files.atEnd(1)) {
+    files.readLine(1, line);
+    back.push_back(line);
+  }
+  files.closeChannel(1);
+  EXPECT_EQ(back, lines);
+}
+
+TEST_F(FileChannelsTest, ClosingANumberNotOpenDoesNothing) {
+  for (std::int16_t n : {0, 1, 255, 256, -3}) files.closeChannel(n);
+  files.openForOutput("o.txt", 1);
+  files.closeChannel(2);
+  files.writeLine(1, "still open");
+  files.closeChannel(1);
+  EXPECT_EQ(dir.read("o.txt"), "still open\r\n");
+}
+
+TEST_F(FileChannelsTest, FailedStoreStillClosesTheChannel) {
+  ASSERT_EQ(symlink("/dev/full", "full.txt"), 0);
+  files.openForOutput("full.txt", 1);
+  files.writeLine(1, "A");
+  EXPECT_EQ(errorOf([&] { files.closeChannel(1); }), 61);
+  EXPECT_EQ(files.freeChannel(), 1);
+  EXPECT_EQ(errorOf([&] { files.closeChannel(1); }), 0);
+}
+
+TEST_F(FileChannelsTest, RefusedOutputLeavesTheOtherChannelsFileUntouched) {
+  dir.write("SRC.BAS", "keep\r\n");
+  files.openForInput("src.bas", 1);
+  EXPECT_EQ(errorOf([&] { files.openForOutput("src.bas", 2); }), 55);
+  EXPECT_EQ(dir.read("SRC.BAS"), "keep\r\n");
+  EXPECT_EQ(files.readLine(1), "keep");
+  EXPECT_EQ(files.freeChannel(), 2);
+  files.closeChannel(1);
+}
+
+TEST_F(FileChannelsTest, NamesMatchWithoutRegardToCase) {
+  dir.write("DEMO.BAS", "upper\r\n");
+  files.openForInput("demo.bas", 1);
+  EXPECT_EQ(files.readLine(1), "upper");
+  files.closeChannel(1);
+  EXPECT_EQ(files.fileLength("Demo.Bas"), 7);
+
+  // Output to an existing file of another case writes into that file.
+  files.openForOutput("demo.bas", 1);
+  files.writeLine(1, "new");
+  files.closeChannel(1);
+  EXPECT_EQ(dir.read("DEMO.BAS"), "new\r\n");
+  EXPECT_FALSE(dir.exists("demo.bas"));
+
+  files.deleteFile("dEmO.bAs");
+  EXPECT_FALSE(dir.exists("DEMO.BAS"));
+
+  // A new file is made under the name as given.
+  files.openForOutput("MixedCase.Txt", 1);
+  files.closeChannel(1);
+  EXPECT_TRUE(dir.exists("MixedCase.Txt"));
+}
+
+TEST_F(FileChannelsTest, ExactNameFirstElseTheFirstMatchInByteOrder) {
+  dir.write("demo.bas", "exact");
+  dir.write("DEMO.BAS", "upper");
+  dir.write("Demo.bas", "mixed");
+  auto firstLine = [&](const std::string& name) {
+    files.openForInput(name, 1);
+    std::string line = files.readLine(1);
+    files.closeChannel(1);
+    return line;
+  };
+  EXPECT_EQ(firstLine("demo.bas"), "exact");
+  EXPECT_EQ(firstLine("Demo.bas"), "mixed");
+  EXPECT_EQ(firstLine("demo.BAS"), "upper");  // "DEMO.BAS" < "Demo.bas" < "demo.bas"
+}
+
+TEST_F(FileChannelsTest, ChannelsKnowTheFileNotTheSpelling) {
+  dir.write("real.bas", "x");
+  ASSERT_EQ(link("real.bas", "other.bas"), 0);
+  files.openForInput("REAL.BAS", 1);
+  EXPECT_EQ(errorOf([&] { files.openForOutput("other.bas", 2); }), 55);
+  EXPECT_EQ(errorOf([&] { files.deleteFile("other.bas"); }), 55);
+  files.closeChannel(1);
+  files.deleteFile("other.bas");
+  EXPECT_TRUE(dir.exists("real.bas"));
+}
+
+TEST_F(FileChannelsTest, FileLengthLooksWithoutTouching) {
+  EXPECT_EQ(files.fileLength("missing.bas"), std::nullopt);
+  EXPECT_FALSE(dir.exists("missing.bas"));
+  EXPECT_EQ(files.fileLength(""), std::nullopt);
+
+  dir.write("empty.bas", "");
+  EXPECT_EQ(files.fileLength("empty.bas"), 0);
+  EXPECT_TRUE(dir.exists("empty.bas"));
+
+  dir.write("ro.bas", "12345");
+  ASSERT_EQ(chmod("ro.bas", 0444), 0);
+  EXPECT_EQ(files.fileLength("ro.bas"), 5);
+  EXPECT_EQ(dir.read("ro.bas"), "12345");
+
+  ASSERT_EQ(symlink("nowhere.bas", "dangling.bas"), 0);
+  EXPECT_EQ(files.fileLength("dangling.bas"), std::nullopt);
+}
+
+TEST_F(FileChannelsTest, ReadOnlyFileRefusesOutput) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  dir.write("ro.bas", "keep");
+  ASSERT_EQ(chmod("ro.bas", 0444), 0);
+  EXPECT_EQ(errorOf([&] { files.openForOutput("ro.bas", 1); }), 75);
+  EXPECT_EQ(dir.read("ro.bas"), "keep");
+}
+
+TEST_F(FileChannelsTest, ReadOnlyFileCanBeRead) {
+  dir.write("ro.bas", "line\r\n");
+  ASSERT_EQ(chmod("ro.bas", 0444), 0);
+  files.openForInput("ro.bas", 1);
+  EXPECT_EQ(files.readLine(1), "line");
+  EXPECT_TRUE(files.atEnd(1));
+  files.closeChannel(1);
+}
+
+TEST_F(FileChannelsTest, ShellCommandsUpTo124BytesRun) {
+  std::string command = ": > ran.txt #";
+  command.resize(124, 'x');
+  files.runShellCommand(command);
+  EXPECT_TRUE(dir.exists("ran.txt"));
+
+  std::string tooLong = ": > toolong.txt #";
+  tooLong.resize(125, 'x');
+  EXPECT_EQ(errorOf([&] { files.runShellCommand(tooLong); }), 5);
+  EXPECT_FALSE(dir.exists("toolong.txt"));
+}
+
+TEST_F(FileChannelsTest, ShellCommandIsAwaitedAndItsFailureIgnored) {
+  files.runShellCommand("sleep 0.2; echo done > late.txt");
+  EXPECT_EQ(dir.read("late.txt"), "done\n");
+  files.runShellCommand("exit 3");
+  files.runShellCommand("no-such-command-here 2>/dev/null");
+}
+
+TEST_F(FileChannelsTest, EndOfProgramStoresEveryOpenChannel) {
+  files.openForOutput("one.txt", 1);
+  files.writeLine(1, "1");
+  files.openForOutput("two.txt", 7);
+  files.writeLine(7, "2");
+  EXPECT_THROW(fake.console.endProgram(0), ProgramEnd);
+  EXPECT_EQ(dir.read("one.txt"), "1\r\n");
+  EXPECT_EQ(dir.read("two.txt"), "2\r\n");
+  EXPECT_EQ(files.freeChannel(), 1);
+  EXPECT_EQ(files.failedEndStore(), 0);
+}
+
+TEST_F(FileChannelsTest, EndOfProgramKeepsAFailedStoreAndStoresTheRest) {
+  ASSERT_EQ(symlink("/dev/full", "full.txt"), 0);
+  files.openForOutput("full.txt", 1);
+  files.writeLine(1, "lost");
+  files.openForOutput("kept.txt", 2);
+  files.writeLine(2, "kept");
+  EXPECT_THROW(fake.console.endProgram(0), ProgramEnd);
+  EXPECT_EQ(dir.read("kept.txt"), "kept\r\n");
+  EXPECT_EQ(files.failedEndStore(), 61);
+}
+
+TEST(FileChannelsLifetime, EndActionOutlivingTheChannelsDoesNothing) {
+  ScratchDir dir;
+  FakeConsole fake;
+  { FileChannels files(fake.console); }
+  EXPECT_THROW(fake.console.endProgram(0), ProgramEnd);
+}
+
+}  // namespace
+}  // namespace kestrin

@@ -1,0 +1,127 @@
+#include "files/line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/basic_error.h"
+
+namespace kestrin {
+namespace {
+
+// Hands out a byte string in pieces of at most `piece` bytes, so that
+// every way a line end can fall across a block boundary gets its turn.
+class PieceSource : public ByteSource {
+ public:
+  PieceSource(std::string bytes, std::size_t piece) : bytes_(std::move(bytes)), piece_(piece) {}
+  std::size_t read(char* into, std::size_t capacity) override {
+    std::size_t count = std::min({capacity, piece_, bytes_.size() - pos_});
+    std::memcpy(into, bytes_.data() + pos_, count);
+    pos_ += count;
+    return count;
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t piece_;
+  std::size_t pos_ = 0;
+};
+
+int errorOf(LineReader& reader) {
+  std::string line;
+  try {
+    reader.readLine(line);
+  } catch (const BasicError& e) {
+    return e.errorNumber();
+  }
+  return 0;
+}
+
+struct LineCase {
+  const char* what;
+  std::string bytes;
+  std::vector<std::string> lines;  // read while atEnd is false
+};
+
+const std::string kCr = "\r", kLf = "\n", kCrLf = "\r\n";
+
+const std::vector<LineCase> kLineCases = {
+    {"CR LF ends each line", "A" + kCrLf + "B" + kCrLf, {"A", "B"}},
+    {"last line without a line end", "A" + kCrLf + "B", {"A", "B"}},
+    {"empty line before the end", "A" + kCrLf + kCrLf, {"A", ""}},
+    {"CR LF CR LF at the end gives one empty line", "A" + kCrLf + "B" + kCrLf + kCrLf, {"A", "B", ""}},
+    {"empty file", "", {}},
+    {"byte 26 first", "\x1A" "A\r\n", {}},
+    {"CR alone ends a line", "A" + kCr + "B" + kCrLf, {"A", "B"}},
+    {"CR then CR LF gives an empty line", "A" + kCr + kCrLf + "B", {"A", "", "B"}},
+    {"LF alone is text", "A" + kLf + "B" + kCrLf, {"A\nB"}},
+    {"LF-only file reads as one line", "A\nB\nC\n", {"A\nB\nC\n"}},
+    {"LF CR stays in the text", "A" + kLf + kCr + "B" + kCrLf, {"A\n\rB"}},
+    {"LF CR CR: the second CR ends the line", "A\n\r\rB", {"A\n\r", "B"}},
+    {"a leading LF is text", "\nA\r\n", {"\nA"}},
+    {"the LF of CR LF is not text for the next line", "A\r\n\rB", {"A", "", "B"}},
+    {"byte 26 ends the text, never consumed", "A\x1A" "B\r\n", {"A"}},
+    {"byte 26 after a line end", "A\r\n\x1A" "B\r\n", {"A"}},
+    {"NUL dropped", std::string("A\0B\r\n", 5), {"AB"}},
+    {"NUL between LF and CR", std::string("A\n\0\rB", 5), {"A\n\rB"}},
+    {"only NULs give one empty line", std::string("\0\0", 2), {""}},
+    {"bytes above 127 unchanged", "\xFE\x80\xFF\r\n", {"\xFE\x80\xFF"}},
+    {"300 bytes come back whole", std::string(300, 'x') + kCrLf, {std::string(300, 'x')}},
+    {"longest line", std::string(32767, 'y'), {std::string(32767, 'y')}},
+};
+
+TEST(LineReader, ReadsLinesByTheLineRules) {
+  for (const LineCase& c : kLineCases) {
+    for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{1} << 20}) {
+      for (std::size_t block : {std::size_t{1}, std::size_t{4}, LineReader::kDefaultBlock}) {
+        SCOPED_TRACE(std::string(c.what) + ", piece " + std::to_string(piece) + ", block " +
+                     std::to_string(block));
+        PieceSource source(c.bytes, piece);
+        LineReader reader(source, block);
+        std::vector<std::string> lines;
+        std::string line = "left over";
+        while (!reader.atEnd() && lines.size() <= c.lines.size()) {
+          reader.readLine(line);
+          lines.push_back(line);
+        }
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_TRUE(reader.atEnd());
+        EXPECT_EQ(errorOf(reader), 62);
+      }
+    }
+  }
+}
+
+TEST(LineReader, ByteTwentySixStaysUnreadForEver) {
+  PieceSource source("A\x1A" "B", 1);
+  LineReader reader(source, 2);
+  std::string line;
+  reader.readLine(line);
+  EXPECT_EQ(line, "A");
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(reader.atEnd());
+    EXPECT_EQ(errorOf(reader), 62);
+  }
+}
+
+TEST(LineReader, LineLongerThanTheLimitIsError5) {
+  for (std::string bytes : {std::string(32768, 'z'), std::string(32768, 'z') + "\r\n",
+                            std::string(40000, '\n')}) {
+    PieceSource source(bytes, 1000);
+    LineReader reader(source, 4096);
+    EXPECT_EQ(errorOf(reader), 5);
+  }
+  // Dropped NULs do not count towards the limit.
+  std::string padded = std::string(32767, 'n') + std::string(10, '\0') + "\r\n";
+  PieceSource source(padded, 1 << 20);
+  LineReader reader(source);
+  std::string line;
+  reader.readLine(line);
+  EXPECT_EQ(line.size(), 32767u);
+}
+
+}  // namespace
+}  // namespace kestrin

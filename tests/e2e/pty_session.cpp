@@ -1,0 +1,429 @@
+#include "e2e/pty_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+namespace kestrin::e2e {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+[[noreturn]] void fail(const std::string& what) {
+  throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+void appendUtf8(std::string& out, std::uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+struct Rgb {
+  int r, g, b;
+};
+
+// The PC text palette, in PC order.
+constexpr std::array<Rgb, 16> kPcPalette = {{
+    {0, 0, 0},       {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
+    {170, 0, 0},     {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
+    {85, 85, 85},    {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
+    {255, 85, 85},   {255, 85, 255}, {255, 255, 85}, {255, 255, 255},
+}};
+
+// ANSI colour order (black, red, green, yellow, blue, magenta, cyan,
+// white, then the bright ones) to PC order.
+constexpr std::array<int, 16> kAnsiToPc = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+
+int nearestPc(Rgb c) {
+  int best = 0;
+  long bestDistance = LONG_MAX;
+  for (int i = 0; i < 16; ++i) {
+    const long dr = c.r - kPcPalette[i].r;
+    const long dg = c.g - kPcPalette[i].g;
+    const long db = c.b - kPcPalette[i].b;
+    const long d = dr * dr + dg * dg + db * db;
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = i;
+    }
+  }
+  return best;
+}
+
+// xterm's colours 16 to 255: a 6 x 6 x 6 cube, then 24 greys.
+Rgb xterm256(int index) {
+  if (index >= 232) {
+    const int grey = 8 + 10 * (index - 232);
+    return {grey, grey, grey};
+  }
+  constexpr std::array<int, 6> levels = {0, 95, 135, 175, 215, 255};
+  const int i = index - 16;
+  return {levels[i / 36], levels[(i / 6) % 6], levels[i % 6]};
+}
+
+}  // namespace
+
+int pcColour(const VTermColor& colour) {
+  if (VTERM_COLOR_IS_DEFAULT_FG(&colour) || VTERM_COLOR_IS_DEFAULT_BG(&colour)) return -1;
+  if (VTERM_COLOR_IS_INDEXED(&colour)) {
+    const int index = colour.indexed.idx;
+    return index < 16 ? kAnsiToPc[index] : nearestPc(xterm256(index));
+  }
+  return nearestPc({colour.rgb.red, colour.rgb.green, colour.rgb.blue});
+}
+
+// ---------------------------------------------------------------------------
+
+ScratchDirectory::ScratchDirectory() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "kestrin-e2e-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) fail("mkdtemp");
+  path_ = pattern;
+}
+
+ScratchDirectory::~ScratchDirectory() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void ScratchDirectory::write(const std::string& name, std::string_view bytes) const {
+  std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ScratchDirectory::read(const std::string& name) const {
+  std::ifstream in(path_ / name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool ScratchDirectory::exists(const std::string& name) const {
+  return std::filesystem::exists(path_ / name);
+}
+
+void ScratchDirectory::copyDemo(const std::string& name) const {
+  std::filesystem::copy_file(std::filesystem::path(KESTRIN_SOURCE_DIR) / "demo" / name,
+                             path_ / name,
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
+// ---------------------------------------------------------------------------
+
+PtySession::PtySession(SessionOptions options) : rows_(options.rows), cols_(options.cols) {
+  if (options.dir.empty()) {
+    scratch_.emplace();
+    dir_ = scratch_->path();
+  } else {
+    dir_ = options.dir;
+  }
+
+  // Everything the child needs is made before fork(): after it, only
+  // async-signal-safe calls.
+  std::map<std::string, std::string> env = {
+      {"PATH", getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin"},
+      {"HOME", getenv("HOME") ? getenv("HOME") : "/tmp"},
+      {"LC_ALL", "C.UTF-8"},
+      {"TERM", options.term},
+      {"KESTRIN_SOUND", "off"},
+  };
+  // A sanitizer build's settings reach the program too.
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* value = getenv(name)) env[name] = value;
+  }
+  for (const auto& [name, value] : options.env) {
+    if (value.empty()) {
+      env.erase(name);
+    } else {
+      env[name] = value;
+    }
+  }
+  std::vector<std::string> envStrings;
+  for (const auto& [name, value] : env) envStrings.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (auto& s : envStrings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+
+  std::vector<std::string> argStrings = {options.program};
+  argStrings.insert(argStrings.end(), options.args.begin(), options.args.end());
+  std::vector<char*> argv;
+  for (auto& s : argStrings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  const std::string dirString = dir_.string();
+
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows_);
+  size.ws_col = static_cast<unsigned short>(cols_);
+  if (openpty(&master_, &slave_, nullptr, nullptr, &size) < 0) fail("openpty");
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  fcntl(slave_, F_SETFD, FD_CLOEXEC);
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  if (tcgetattr(slave_, &initialModes_) < 0) fail("tcgetattr");
+
+  vt_ = vterm_new(rows_, cols_);
+  vterm_set_utf8(vt_, 1);
+  vterm_output_set_callback(vt_, &PtySession::onOutput, this);
+  screen_ = vterm_obtain_screen(vt_);
+  static const VTermScreenCallbacks callbacks = [] {
+    VTermScreenCallbacks c{};
+    c.settermprop = &PtySession::onTermProp;
+    c.bell = &PtySession::onBell;
+    return c;
+  }();
+  vterm_screen_set_callbacks(screen_, &callbacks, this);
+  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_reset(screen_, 1);
+
+  pid_ = fork();
+  if (pid_ < 0) fail("fork");
+  if (pid_ == 0) {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+    ::close(master_);
+    if (login_tty(slave_) < 0) _exit(126);
+    if (chdir(dirString.c_str()) < 0) _exit(126);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+}
+
+PtySession::~PtySession() {
+  if (pid_ > 0 && !exit_) {
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  if (vt_ != nullptr) vterm_free(vt_);
+  if (master_ >= 0) ::close(master_);
+  if (slave_ >= 0) ::close(slave_);
+}
+
+void PtySession::send(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(master_, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EAGAIN || errno == EINTR) {
+        pump(milliseconds(5));  // let the program read, then go on
+        continue;
+      }
+      fail("write to the pseudo-terminal");
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void PtySession::sendKey(VTermKey key, VTermModifier mod) { vterm_keyboard_key(vt_, key, mod); }
+
+void PtySession::sendSignal(int signal) {
+  if (pid_ > 0 && !exit_) kill(pid_, signal);
+}
+
+void PtySession::onOutput(const char* bytes, std::size_t len, void* user) {
+  auto* self = static_cast<PtySession*>(user);
+  if (self->probing_) {
+    self->probe_.append(bytes, len);
+  } else if (!self->exit_) {
+    // The emulator's answers and encoded keys.  Called while output is
+    // being fed in, so this must not read: it waits briefly for room.
+    while (len > 0) {
+      const ssize_t n = ::write(self->master_, bytes, len);
+      if (n < 0) {
+        pollfd p{self->master_, POLLOUT, 0};
+        if ((errno != EAGAIN && errno != EINTR) || poll(&p, 1, 100) <= 0) return;
+        continue;
+      }
+      bytes += n;
+      len -= static_cast<std::size_t>(n);
+    }
+  }
+}
+
+int PtySession::onTermProp(VTermProp prop, VTermValue* val, void* user) {
+  auto* self = static_cast<PtySession*>(user);
+  if (prop == VTERM_PROP_CURSORVISIBLE) self->cursorVisible_ = val->boolean != 0;
+  if (prop == VTERM_PROP_ALTSCREEN) self->altScreen_ = val->boolean != 0;
+  return 1;
+}
+
+int PtySession::onBell(void* user) {
+  ++static_cast<PtySession*>(user)->bells_;
+  return 1;
+}
+
+bool PtySession::pump(milliseconds wait) {
+  pollfd p{master_, POLLIN, 0};
+  const int ready = poll(&p, 1, static_cast<int>(wait.count()));
+  if (ready <= 0 || (p.revents & POLLIN) == 0) return false;
+  bool got = false;
+  std::array<char, 65536> buffer;
+  for (;;) {
+    const ssize_t n = ::read(master_, buffer.data(), buffer.size());
+    if (n <= 0) break;
+    got = true;
+    vterm_input_write(vt_, buffer.data(), static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
+bool PtySession::waitUntil(const std::function<bool()>& done, milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    if (done()) return true;
+    const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+    if (left <= milliseconds(0)) return false;
+    pump(std::min(left, milliseconds(20)));
+  }
+}
+
+bool PtySession::waitForText(int row, int col, std::string_view utf8, milliseconds timeout) {
+  // The length in cells: one per character.
+  int cells = 0;
+  for (unsigned char c : utf8) {
+    if ((c & 0xC0) != 0x80) ++cells;
+  }
+  return waitUntil([&] { return text(row, col, cells) == utf8; }, timeout);
+}
+
+void PtySession::settle(milliseconds quiet) {
+  while (pump(quiet)) {
+  }
+}
+
+std::optional<ExitInfo> PtySession::waitForExit(milliseconds timeout) {
+  const bool ended = waitUntil(
+      [&] {
+        if (exit_) return true;
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
+        ExitInfo info;
+        info.exited = WIFEXITED(status);
+        info.status = info.exited ? WEXITSTATUS(status) : 0;
+        info.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+        exit_ = info;
+        return true;
+      },
+      timeout);
+  if (!ended) return std::nullopt;
+  // What the program wrote last may still wait in the pseudo-terminal.
+  while (pump(milliseconds(0))) {
+  }
+  return exit_;
+}
+
+CellView PtySession::cell(int row, int col) const {
+  VTermScreenCell c{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &c);
+  CellView view;
+  if (c.chars[0] == 0) {
+    view.glyph = " ";
+  } else {
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i) {
+      appendUtf8(view.glyph, c.chars[i]);
+    }
+  }
+  view.fg = c.fg;
+  view.bg = c.bg;
+  view.bold = c.attrs.bold != 0;
+  view.blink = c.attrs.blink != 0;
+  view.reverse = c.attrs.reverse != 0;
+  return view;
+}
+
+std::string PtySession::text(int row, int col, int length) const {
+  std::string out;
+  for (int c = col; c < col + length && c <= cols_; ++c) out += cell(row, c).glyph;
+  return out;
+}
+
+std::string PtySession::rowText(int row) const {
+  std::string out = text(row, 1, cols_);
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+std::string PtySession::screenDump() const {
+  std::ostringstream out;
+  for (int r = 1; r <= rows_; ++r) {
+    out << (r < 10 ? " " : "") << r << "|" << rowText(r) << "\n";
+  }
+  out << "cursor " << cursorRow() << "," << cursorCol()
+      << (cursorVisible_ ? " visible" : " hidden") << (altScreen_ ? ", alternate screen" : "")
+      << "\n";
+  return out.str();
+}
+
+int PtySession::cursorRow() const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.row + 1;
+}
+
+int PtySession::cursorCol() const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.col + 1;
+}
+
+KeyModes PtySession::keyModes() {
+  // The emulator encodes a key by the modes the program set: Up is
+  // ESC [ A normally and ESC O A in application cursor-key mode; keypad 0
+  // is "0" normally and ESC O p in application keypad mode.
+  probing_ = true;
+  KeyModes modes;
+  probe_.clear();
+  vterm_keyboard_key(vt_, VTERM_KEY_UP, VTERM_MOD_NONE);
+  modes.applicationCursorKeys = probe_ == "\x1bOA";
+  probe_.clear();
+  vterm_keyboard_key(vt_, VTERM_KEY_KP_0, VTERM_MOD_NONE);
+  modes.applicationKeypad = probe_ == "\x1bOp";
+  probing_ = false;
+  return modes;
+}
+
+termios PtySession::currentModes() const {
+  termios t{};
+  tcgetattr(slave_, &t);
+  return t;
+}
+
+bool sameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+std::string describeModes(const termios& t) {
+  std::ostringstream out;
+  out << std::hex << "iflag " << t.c_iflag << " oflag " << t.c_oflag << " cflag " << t.c_cflag
+      << " lflag " << t.c_lflag << " cc";
+  for (auto c : t.c_cc) out << ' ' << static_cast<int>(c);
+  return out.str();
+}
+
+}  // namespace kestrin::e2e

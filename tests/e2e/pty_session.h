@@ -1,0 +1,174 @@
+// Kestrin as a user sees it: the program started in a pseudo-terminal
+// whose output feeds libvterm, a real terminal emulator, of the same size.
+// A test sends keys, waits (polling, with a timeout) for texts to appear,
+// reads cells (glyph, colours, bold), the cursor, the alternate-screen
+// state and the terminal's modes, and collects the exit status.
+#pragma once
+
+#include <termios.h>
+#include <vterm.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrin::e2e {
+
+using std::chrono::milliseconds;
+
+// Generous, for slow machines and sanitizer builds; a passing wait ends
+// as soon as its condition holds.
+inline constexpr milliseconds kDefaultWait{15'000};
+
+// A fresh directory for one run, removed afterwards.
+class ScratchDirectory {
+ public:
+  ScratchDirectory();
+  ~ScratchDirectory();
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  void write(const std::string& name, std::string_view bytes) const;
+  std::string read(const std::string& name) const;
+  bool exists(const std::string& name) const;
+  // Copies a file of the repository's demo/ directory in.
+  void copyDemo(const std::string& name) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct SessionOptions {
+  // The program to start; Kestrin as built unless a test of the harness
+  // itself names another.
+  std::string program = KESTRIN_BINARY;
+  int rows = 25;
+  int cols = 80;
+  std::string term = "xterm-256color";
+  std::vector<std::string> args;  // after the program's name
+  // Variables set for the program besides PATH, HOME, LC_ALL=C.UTF-8,
+  // TERM and KESTRIN_SOUND=off; an entry here replaces any of those, an
+  // empty value removes the variable.
+  std::map<std::string, std::string> env;
+  // The program's current directory; a fresh scratch directory when empty.
+  std::filesystem::path dir;
+};
+
+// A PC colour number (0 to 15) for a terminal colour; -1 for the
+// terminal's default colour.
+int pcColour(const VTermColor& colour);
+
+struct CellView {
+  std::string glyph;  // UTF-8; " " for an empty cell
+  VTermColor fg{};
+  VTermColor bg{};
+  bool bold = false;
+  bool blink = false;
+  bool reverse = false;
+
+  int fgPc() const { return pcColour(fg); }
+  int bgPc() const { return pcColour(bg); }
+  // The foreground as the PC means it on a terminal of 8 colours, where a
+  // bright colour is drawn bold in its base colour.
+  int fgPcBoldBright() const {
+    const int base = fgPc();
+    return base >= 0 && base < 8 && bold ? base + 8 : base;
+  }
+};
+
+struct ExitInfo {
+  bool exited = false;  // ended by exit(); else killed by `signal`
+  int status = 0;
+  int signal = 0;
+};
+
+// The cursor-key and keypad modes a program may leave switched on.
+struct KeyModes {
+  bool applicationCursorKeys = false;
+  bool applicationKeypad = false;
+  bool operator==(const KeyModes&) const = default;
+};
+
+class PtySession {
+ public:
+  explicit PtySession(SessionOptions options = {});
+  ~PtySession();  // kills the program if it still runs
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  const std::filesystem::path& dir() const { return dir_; }
+  pid_t pid() const { return pid_; }
+
+  // Bytes as typed: "Q", "demo\r", "\x03".
+  void send(std::string_view bytes);
+  // A key as the emulator encodes it (cursor keys, Ctrl+Left, ...).
+  void sendKey(VTermKey key, VTermModifier mod = VTERM_MOD_NONE);
+  void sendSignal(int signal);
+
+  // Reads the program's output until `done` holds or `timeout` passes.
+  bool waitUntil(const std::function<bool()>& done, milliseconds timeout = kDefaultWait);
+  // Waits for `utf8` at `row`, `col` (counted from 1).
+  bool waitForText(int row, int col, std::string_view utf8,
+                   milliseconds timeout = kDefaultWait);
+  // Reads whatever output comes within `quiet` of the last.
+  void settle(milliseconds quiet = milliseconds(150));
+  // Waits for the program to end, reading its output meanwhile.
+  std::optional<ExitInfo> waitForExit(milliseconds timeout = kDefaultWait);
+
+  // The screen, rows and columns counted from 1.
+  int rows() const { return rows_; }
+  int cols() const { return cols_; }
+  CellView cell(int row, int col) const;
+  std::string text(int row, int col, int length) const;
+  std::string rowText(int row) const;  // trailing blanks removed
+  std::string screenDump() const;      // every row, for failure messages
+  int cursorRow() const;
+  int cursorCol() const;
+  bool cursorVisible() const { return cursorVisible_; }
+  bool altScreen() const { return altScreen_; }
+  int bells() const { return bells_; }
+  // The modes the program has left the emulator's keys in.
+  KeyModes keyModes();
+
+  // The pseudo-terminal's modes as the program started and as they are.
+  const termios& initialModes() const { return initialModes_; }
+  termios currentModes() const;
+
+ private:
+  bool pump(milliseconds wait);  // true when some output was read
+  static int onTermProp(VTermProp prop, VTermValue* val, void* user);
+  static int onBell(void* user);
+  static void onOutput(const char* bytes, std::size_t len, void* user);
+
+  std::optional<ScratchDirectory> scratch_;
+  std::filesystem::path dir_;
+  int rows_;
+  int cols_;
+  int master_ = -1;
+  int slave_ = -1;  // kept open so the modes can be read after the end
+  pid_t pid_ = -1;
+  std::optional<ExitInfo> exit_;
+  termios initialModes_{};
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  bool cursorVisible_ = true;
+  bool altScreen_ = false;
+  int bells_ = 0;
+  // Where the emulator's answers go: to the program, or, while the key
+  // modes are probed, into `probe_`.
+  bool probing_ = false;
+  std::string probe_;
+};
+
+// The modes a program must give back: input, output, control and local
+// flags and the control characters.
+bool sameModes(const termios& a, const termios& b);
+std::string describeModes(const termios& t);
+
+}  // namespace kestrin::e2e

@@ -1,0 +1,85 @@
+// The harness itself, on a plain shell: what it reads back of cells,
+// colours, modes and exit statuses must be right before the tests of
+// Kestrin can rely on it.
+#include "e2e/pty_session.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+namespace kestrin::e2e {
+namespace {
+
+SessionOptions shell(const std::string& script) {
+  SessionOptions options;
+  options.program = "/bin/sh";
+  options.args = {"-c", script};
+  return options;
+}
+
+TEST(PtySessionTest, ReadsColoursAsPcColourNumbers) {
+  struct Case {
+    const char* sgr;
+    int fg;
+    int bg;
+    bool bold;
+  };
+  const std::vector<Case> cases = {
+      {"0", -1, -1, false},
+      {"34;43", 1, 6, false},        // ANSI blue on yellow: PC blue on brown
+      {"96;44", 11, 1, false},       // bright cyan on blue
+      {"1;36;44", 3, 1, true},       // bold cyan, as 8-colour terminals show 11
+      {"38;5;14;48;5;4", 11, 1, false},
+      {"38;5;130", 6, -1, false},    // a 256-colour brown
+      {"38;2;85;255;85", 10, -1, false},
+  };
+  for (const auto& c : cases) {
+    PtySession s(shell(std::string("printf '\\033[") + c.sgr + "mX\\033[0m'"));
+    ASSERT_TRUE(s.waitForExit().has_value()) << c.sgr;
+    const CellView cell = s.cell(1, 1);
+    EXPECT_EQ(cell.glyph, "X") << c.sgr;
+    EXPECT_EQ(cell.fgPc(), c.fg) << c.sgr;
+    EXPECT_EQ(cell.bgPc(), c.bg) << c.sgr;
+    EXPECT_EQ(cell.bold, c.bold) << c.sgr;
+  }
+}
+
+TEST(PtySessionTest, SeesModesLeftBehind) {
+  PtySession s(shell("printf '\\033[?1h\\033=\\033[?1049h\\033[?25l'; stty raw -echo"));
+  ASSERT_TRUE(s.waitForExit().has_value());
+  EXPECT_EQ(s.keyModes(), (KeyModes{true, true}));
+  EXPECT_TRUE(s.altScreen());
+  EXPECT_FALSE(s.cursorVisible());
+  EXPECT_FALSE(sameModes(s.currentModes(), s.initialModes()));
+
+  PtySession clean(shell("printf 'plain'"));
+  ASSERT_TRUE(clean.waitForExit().has_value());
+  EXPECT_EQ(clean.keyModes(), (KeyModes{false, false}));
+  EXPECT_FALSE(clean.altScreen());
+  EXPECT_TRUE(clean.cursorVisible());
+  EXPECT_TRUE(sameModes(clean.currentModes(), clean.initialModes()));
+}
+
+TEST(PtySessionTest, ReadsGlyphsCursorAndExitStatus) {
+  PtySession s(shell("printf '\\342\\226\\222\\342\\226\\210 ok\\033[5;7H'; read line; exit 3"));
+  ASSERT_TRUE(s.waitForText(1, 1, "▒█ ok"));
+  EXPECT_TRUE(s.waitUntil([&] { return s.cursorRow() == 5 && s.cursorCol() == 7; }));
+  s.send("\r");
+  const auto end = s.waitForExit();
+  ASSERT_TRUE(end.has_value());
+  EXPECT_TRUE(end->exited);
+  EXPECT_EQ(end->status, 3);
+}
+
+TEST(PtySessionTest, TellsAnEndBySignal) {
+  PtySession s(shell("printf 'ready'; exec sleep 30"));
+  ASSERT_TRUE(s.waitForText(1, 1, "ready"));
+  s.settle(std::chrono::milliseconds(50));
+  s.sendSignal(SIGTERM);
+  const auto end = s.waitForExit();
+  ASSERT_TRUE(end.has_value());
+  EXPECT_FALSE(end->exited);
+  EXPECT_EQ(end->signal, SIGTERM);
+}
+
+}  // namespace
+}  // namespace kestrin::e2e

@@ -1,0 +1,19 @@
+// The program's few text rules: turning letters into capitals or small
+// letters touches only a to z and A to Z (every other byte, code page 437
+// letters included, stays as it is), and trimming removes only blanks
+// (byte 32), never tabs or other control bytes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kestrin {
+
+std::string upperCased(std::string_view text);
+std::string lowerCased(std::string_view text);
+// Without the blanks at both ends.
+std::string trimmedBlanks(std::string_view text);
+// Without the blanks at the right end only.
+std::string rightTrimmedBlanks(std::string_view text);
+
+}  // namespace kestrin

@@ -1,12 +1,103 @@
-// STUB
 #include "app/error_trap.h"
+
+#include <string>
+
 #include "app/program.h"
+#include "console/basic_error.h"
+#include "console/chime.h"
+
 namespace kestrin {
-void onRuntimeError(Program& program, int, int) { program.exitStatus = 1; sayFarewell(program); }
-void showErrorNotice(Program& program, std::string_view message) {
-  if (message == "Bad File Name") { program.state.badName = 1; return; }
+namespace {
+
+constexpr std::string_view kThankYou = " \xFE Thank you for using KESTRIN! \xFE ";
+const std::string kBlankRow(Screen::kCols, ' ');
+
+// A number as printNumber writes it: the sign place, the digits, a blank.
+std::string numberForm(int value) {
+  const long long magnitude = value < 0 ? -static_cast<long long>(value) : value;
+  return (value < 0 ? "-" : " ") + std::to_string(magnitude) + " ";
+}
+
+}  // namespace
+
+void onRuntimeError(Program& program, int errorNumber, int lineNumber) {
+  // No numbered stretch here: a failure while the trap's own message is
+  // shown is not trapped again; runProgram then ends at once.
+  Console& console = program.console;
   program.exitStatus = 1;
+  playChime(console, 0.6f);
+  console.locate(20, 2);
+  console.print("An error has occurred: #");
+  console.printNumber(errorNumber);
+  console.print(" at line ");
+  console.printNumber(lineNumber);
+  console.newLine();
+  std::string text = "An error has occurred: #" + numberForm(errorNumber) +
+                     " at line " + numberForm(lineNumber);
+  text.pop_back();  // the blank after the line number
+  program.report.message(text);
+  console.pause(3);
   sayFarewell(program);
 }
-void sayFarewell(Program& program) { program.console.endProgram(program.exitStatus); }
+
+void showErrorNotice(Program& program, std::string_view message) {
+  Console& console = program.console;
+  atLine(1000, [&] {
+    if (program.state.displayMode == "C") console.setColor(14);
+    playChime(console, 0.3f);
+    console.locate(18, 2);
+    console.print("Error Located: ");
+    console.printLine(message);
+    program.report.message("Error Located: " + std::string(message));
+    console.pause(2);
+    // Only this exact message lets the menu ask again.
+    if (message == "Bad File Name") {
+      program.state.badName = 1;
+      return;
+    }
+    program.exitStatus = 1;
+    sayFarewell(program);
+  });
+}
+
+void sayFarewell(Program& program) {
+  Console& console = program.console;
+  const bool colour = program.state.displayMode == "C";
+  atLine(100, [&] {
+    // The line end after row 24 scrolls rows 1 to 24 up by one.
+    for (int row = 13; row <= 24; ++row) {
+      console.locate(row, 1);
+      console.printLine(kBlankRow);
+    }
+    playChime(console, 0.08f);
+    if (colour) console.setColor(1, 7);
+    const std::string bandRow(kThankYou.size(), ' ');
+    console.locate(17, 20);
+    console.printLine(bandRow);
+    console.locate(19, 20);
+    console.printLine(bandRow);
+    console.locate(18, 20);
+    for (char c : kThankYou) {
+      if (colour) console.setColor(9, 7);
+      console.print(std::string_view(&c, 1));
+    }
+    // The shell gets its usual colours back, on either display.
+    console.setColor(7, 0);
+    console.resetDisplayMode();
+    console.locate(24, 1);
+    console.print(kBlankRow);
+    console.locate(23, 1);
+    console.print(kBlankRow);
+    console.locate(23, 1);
+  });
+  // The end, still in this procedure's stretch; written out here because
+  // the compiler cannot see that a stretch never returns.
+  try {
+    console.endProgram(program.exitStatus);
+  } catch (BasicError& e) {
+    e.claimLine(100);
+    throw;
+  }
+}
+
 }  // namespace kestrin

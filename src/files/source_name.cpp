@@ -1,6 +1,54 @@
-// STUB
 #include "files/source_name.h"
+
+#include <string>
+
+#include "app/error_trap.h"
 #include "app/program.h"
+#include "console/basic_error.h"
+
 namespace kestrin {
-void validateSourceName(Program&) {}
+
+namespace {
+
+constexpr int kLine = 200;
+constexpr std::size_t kLongestName = 12;
+
+// Whether a character of a source name is one of the accepted ones: the
+// full stop, the digits, the colon, A to Z, the low line and a to z.  The
+// rejected codes fall into six ranges that do not overlap (below 46; 47;
+// 59 to 64; 91 to 94; 96; above 122), so a character fails at most one
+// test and earns at most one notice.
+bool isAcceptedCharacter(unsigned char c) {
+  return c == '.' || (c >= '0' && c <= ':') || (c >= 'A' && c <= 'Z') || c == '_' ||
+         (c >= 'a' && c <= 'z');
+}
+
+}  // namespace
+
+void validateSourceName(Program& program) {
+  atLine(kLine, [&] {
+    SharedState& state = program.state;
+    state.badName = 0;
+    // A copy: the notices must not see the name change under them.
+    const std::string name = state.candidateName;
+
+    if (name.size() > kLongestName) showErrorNotice(program, "Bad File Name");
+    for (char c : name)
+      if (!isAcceptedCharacter(static_cast<unsigned char>(c)))
+        showErrorNotice(program, "Bad File Name");
+
+    // The last four characters cannot be taken from a shorter name.
+    if (name.size() < 4) throw BasicError(5);
+    if (name.compare(name.size() - 4, 4, ".bas") != 0)
+      showErrorNotice(program, "file does not end in .bas");  // ends the program
+
+    if (state.badName == 1) return;
+
+    // The existence probe: an empty file counts as none, and stays as it is.
+    state.fileFound = 1;
+    const auto length = program.files.fileLength(name);
+    if (!length || *length == 0) state.fileFound = 0;
+  });
+}
+
 }  // namespace kestrin

@@ -1,3 +1,158 @@
-// STUB: replaced by the real entry point.
+// Kestrin's entry point: chooses the devices (a real terminal, or the
+// batch form when there is none), runs the program and ends the process
+// the way the program ended: with its exit status, or by the signal that
+// ended it, the terminal restored in every case.
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
-int main() { std::puts("kestrin"); return 0; }
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/program.h"
+#include "app/report.h"
+#include "console/batch_devices.h"
+#include "console/console.h"
+#include "console/crash_restore.h"
+#include "console/signal_watch.h"
+#include "console/speaker_factory.h"
+#include "console/system_clock.h"
+#include "console/terminal.h"
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: kestrin [SOURCE [ROUTINE]]\n"
+    "       kestrin --help | --version\n"
+    "\n"
+    "Kestrin takes BASIC programs apart.  It copies every procedure of a\n"
+    "\".bas\" file of the current directory (each block from a line beginning\n"
+    "SUB or FUNCT to the next line beginning END SUB or END FUNCT) into a\n"
+    "routine file of its own, named after the procedure.\n"
+    "\n"
+    "  kestrin               the menu: Enter lists the .bas files, a name\n"
+    "                        extracts its routines, L lists a file's routine\n"
+    "                        names, Q quits\n"
+    "  kestrin demo          extract every routine of demo.bas, then end\n"
+    "  kestrin demo /print   extract only the routines whose first line\n"
+    "                        holds PRINT (the slash may be left off)\n"
+    "\n"
+    "On a terminal Kestrin shows a PC-style 80 x 25 screen.  When standard\n"
+    "input or output is not a terminal it draws nothing: standard output gets\n"
+    "the name of each routine file written, standard error the messages.\n"
+    "\n"
+    "Settings (environment variables):\n"
+    "  NO_COLOR=1            draw without colours (any non-empty value)\n"
+    "  ESCDELAY=ms           how long a lone Esc waits for a key sequence\n"
+    "                        to follow (default 25)\n"
+    "  KESTRIN_SOUND=off     no sound: tones neither sound nor wait\n"
+    "  KESTRIN_WAV=file      record every tone played into a WAV file\n"
+    "\n"
+    "Exit status:\n"
+    "  0    the user quit, or a command-line run completed\n"
+    "  1    an error was reported, a name was refused, or a named routine\n"
+    "       was not found\n"
+    "  2    no terminal and no source file name\n"
+    "  130  Ctrl+C or Ctrl+Break while a line was typed\n"
+    "  SIGINT, SIGTERM, SIGHUP and SIGQUIT end Kestrin as they would any\n"
+    "  program, after its files are closed and the terminal is restored.\n";
+
+void print(std::FILE* to, std::string_view text) { std::fwrite(text.data(), 1, text.size(), to); }
+
+bool noColorWanted() {
+  const char* value = std::getenv("NO_COLOR");
+  return value != nullptr && value[0] != '\0';
+}
+
+// Ends the process by `signal`, as it would have ended without Kestrin's
+// handler; the exit status of a shell's convention if that fails.
+int endBySignal(int signal) {
+  std::fflush(nullptr);
+  std::signal(signal, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  std::raise(signal);
+  return 128 + signal;
+}
+
+int run(kestrin::Console& console, kestrin::Report& report, const std::vector<std::string>& args,
+        kestrin::Terminal* terminal) {
+  kestrin::ProgramEnd end;
+  try {
+    end = kestrin::runProgram(console, report, args);
+  } catch (const std::exception& e) {
+    if (terminal != nullptr) terminal->restore();
+    std::fprintf(stderr, "kestrin: internal error: %s\n", e.what());
+    return 1;
+  } catch (...) {
+    if (terminal != nullptr) terminal->restore();
+    std::fputs("kestrin: internal error\n", stderr);
+    return 1;
+  }
+  if (terminal != nullptr) terminal->restore();
+  if (end.signal != 0) return endBySignal(end.signal);
+  return end.exitStatus;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  if (!args.empty() && args.front() == "--help") {
+    print(stdout, kUsage);
+    return 0;
+  }
+  if (!args.empty() && args.front() == "--version") {
+    print(stdout, "kestrin " KESTRIN_VERSION "\n");
+    return 0;
+  }
+
+  const bool onTerminal =
+      isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1 && kestrin::Terminal::canDrive(STDOUT_FILENO);
+  if (!onTerminal && args.empty()) {
+    print(stderr, "kestrin: needs a terminal, or a source file name to extract (see kestrin --help)\n");
+    return 2;
+  }
+
+  kestrin::SystemClock clock;
+  // Before the terminal is opened, so that ncurses leaves the signals to it.
+  kestrin::SignalWatch signals(onTerminal);
+
+  if (!onTerminal) {
+    kestrin::BatchDisplay display;
+    kestrin::BatchKeyboard keyboard(&signals);
+    kestrin::MuteSpeaker speaker;
+    kestrin::Console console({display, keyboard, speaker, clock}, noColorWanted(), false);
+    kestrin::StreamReport report(stdout, stderr);
+    return run(console, report, args, nullptr);
+  }
+
+  std::optional<kestrin::Terminal> terminal;
+  try {
+    terminal.emplace(clock, signals, noColorWanted());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kestrin: %s\n", e.what());
+    return 1;
+  }
+  // The terminal has prepared what the crash handlers restore.
+  kestrin::crash_restore::install();
+
+  std::unique_ptr<kestrin::Speaker> speaker;
+  try {
+    speaker = kestrin::makeSpeaker(kestrin::soundSettingsFromEnvironment(), clock);
+  } catch (const std::exception& e) {
+    terminal->restore();
+    std::fprintf(stderr, "kestrin: %s\n", e.what());
+    return 1;
+  }
+  kestrin::Console console({*terminal, *terminal, *speaker, clock}, terminal->monochrome(), true);
+  kestrin::SilentReport report;
+  return run(console, report, args, &*terminal);
+}

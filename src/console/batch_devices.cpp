@@ -1,0 +1,9 @@
+#include "console/batch_devices.h"
+
+#include "console/signal_watch.h"
+
+namespace kestrin {
+
+int BatchKeyboard::pendingEndSignal() { return signals_ != nullptr ? signals_->pendingEndSignal() : 0; }
+
+}  // namespace kestrin

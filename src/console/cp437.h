@@ -1,0 +1,23 @@
+// Code page 437, the PC's character set, and Unicode.
+//
+// Every byte of a Kestrin text is a code page 437 character.  On the
+// screen each of the 256 bytes has a glyph: the letters, box-drawing and
+// symbol characters of the upper half, and for the control bytes 1 to 31
+// and 127 the PC's own pictures (smileys, card suits, arrows, the house).
+// Byte 0 shows as a blank.  Typed characters come back the other way.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace kestrin::cp437 {
+
+// The Unicode character that shows `byte` on the screen.
+char32_t glyph(std::uint8_t byte);
+
+// The code page 437 byte whose glyph is `ch`, or std::nullopt when code
+// page 437 has no such character.  The blank gives 32 (byte 0 also shows
+// as a blank, but typing a blank means byte 32).
+std::optional<std::uint8_t> fromUnicode(char32_t ch);
+
+}  // namespace kestrin::cp437

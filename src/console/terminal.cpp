@@ -1,0 +1,428 @@
+#include "console/terminal.h"
+
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include <curses.h>
+
+#include "console/cp437.h"
+#include "console/crash_restore.h"
+#include "console/pc_keys.h"
+#include "console/signal_watch.h"
+#include "console/terminfo_caps.h"
+
+namespace kestrin {
+
+namespace {
+
+static_assert(sizeof(attr_t) <= sizeof(unsigned), "attr_t fits the look table");
+
+constexpr Nanos kFrame{16'666'667};  // 1/60 s
+
+// The PC colour numbers in the terminal's (ANSI) order: the PC has blue
+// where ANSI has red, cyan where ANSI has yellow.
+constexpr short kAnsiOf[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                              COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// Keys that ncurses knows only by their terminfo names, with the
+// sequences that xterm, rxvt and screen send for them, taught to ncurses
+// where the terminal description lacks them.
+struct RuntimeKey {
+  const char* capability;
+  std::uint8_t scanCode;
+  const char* sequences[3];
+};
+constexpr RuntimeKey kRuntimeKeys[] = {
+    {"kLFT5", pc_keys::scan::kCtrlLeft, {"\x1b[1;5D", "\x1bOd", "\x1b[5D"}},
+    {"kRIT5", pc_keys::scan::kCtrlRight, {"\x1b[1;5C", "\x1bOc", "\x1b[5C"}},
+    {"kEND5", pc_keys::scan::kCtrlEnd, {"\x1b[1;5F", "\x1b[8^", "\x1b[4;5~"}},
+    {"kHOM5", 119, {"\x1b[1;5H", "\x1b[7^", "\x1b[1;5~"}},
+};
+// Codes for the sequences taught here, well above those ncurses hands out.
+constexpr int kTaughtKeyBase = 0x2000;
+
+// ncursesw shows wide characters only in a locale that has them.  Take
+// the user's character set; when it is not UTF-8 (no locale set at all,
+// as under many service managers), use C.UTF-8 so the glyphs can show.
+void useUtf8Characters() {
+  std::setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  if (codeset == nullptr || std::strcmp(codeset, "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+// Writes all of `bytes` to `fd`, as far as the terminal takes them.
+void writeAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+int millisecondsUntil(Nanos from, Nanos to) {
+  if (to <= from) return 0;
+  const auto ms = (to - from + Nanos(999'999)) / Nanos(1'000'000);
+  return static_cast<int>(std::min<decltype(ms)>(ms, INT_MAX));
+}
+
+}  // namespace
+
+bool Terminal::canDrive(int fd, const char* termName) { return terminfo::canDrive(fd, termName); }
+
+Terminal::Terminal(Clock& clock, SignalWatch& signals, bool noColor, std::FILE* in, std::FILE* out,
+                   const char* termName)
+    : clock_(clock), signals_(signals), inFd_(fileno(in)), outFd_(fileno(out)) {
+  if (tcgetattr(inFd_, &saved_) != 0) throw std::runtime_error("not a terminal");
+  useUtf8Characters();
+  screen_ = newterm(termName, out, in);
+  if (screen_ == nullptr) throw std::runtime_error("ncurses cannot drive this terminal");
+  set_term(screen_);
+
+  // Draw on the normal screen (see the header).  newterm has entered the
+  // alternate screen already; leave it, and clear the normal screen so
+  // that it is as ncurses believes the screen to be: blank, the cursor
+  // at the top left.
+  const std::string leave = terminfo::dropAlternateScreen();
+  if (!leave.empty()) sendNow(leave + terminfo::text("clear"));
+  clearok(curscr, TRUE);
+
+  // Raw keys: Ctrl+C and Ctrl+\ arrive as the bytes 3 and 28, Enter as 13.
+  // Ctrl+Z still suspends through the terminal's own SIGTSTP.
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  termios modes;
+  if (tcgetattr(inFd_, &modes) == 0) {
+    modes.c_lflag |= ISIG;
+    modes.c_cc[VINTR] = _POSIX_VDISABLE;
+    modes.c_cc[VQUIT] = _POSIX_VDISABLE;
+    tcsetattr(inFd_, TCSADRAIN, &modes);
+  }
+  def_prog_mode();
+  if (std::getenv("ESCDELAY") == nullptr) set_escdelay(25);
+
+  setUpColors(noColor);
+  learnKeys();
+  setCursorStyle_ = terminfo::text("Ss");
+  resetCursorStyle_ = terminfo::text("Se");
+  if (resetCursorStyle_.empty() && !setCursorStyle_.empty())
+    resetCursorStyle_ = terminfo::withParameters("Ss", 0);
+  crash_restore::prepare(outFd_, saved_, resetBytes());
+
+  leaveok(stdscr, TRUE);
+  curs_set(0);
+  shape_ = CursorShape::kHidden;
+}
+
+Terminal::~Terminal() { restore(); }
+
+void Terminal::setUpColors(bool noColor) {
+  if (noColor || !has_colors() || start_color() != OK) {
+    colorMode_ = ColorMode::kNone;
+  } else if (COLORS >= 16 && COLOR_PAIRS > 16 * 8) {
+    colorMode_ = ColorMode::kSixteen;
+  } else if (COLOR_PAIRS >= 8 * 8) {
+    colorMode_ = ColorMode::kEight;
+  } else {
+    colorMode_ = ColorMode::kNone;
+  }
+  if (colorMode_ != ColorMode::kNone) {
+    // Pair 0 is light grey on black, drawn with explicit colours, so that
+    // cells outside the 80 x 25 screen are black whatever the terminal's
+    // own colours are.  It serves the attribute 0x07; the pair number
+    // 0x07 would have had serves black on black instead.
+    assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+  }
+  const int foregrounds = colorMode_ == ColorMode::kSixteen ? 16 : 8;
+  for (int attribute = 0; attribute < 256; ++attribute) {
+    const int foreground = attribute & 0x0F;
+    const int background = (attribute >> 4) & 0x07;
+    Look& look = looks_[attribute];
+    look.attributes = (attribute & 0x80) != 0 ? A_BLINK : A_NORMAL;
+    if (colorMode_ == ColorMode::kNone) {
+      if (background == 7) look.attributes |= A_REVERSE;
+      if (foreground >= 8) look.attributes |= A_BOLD;
+      continue;
+    }
+    const int shownForeground = foreground % foregrounds;
+    if (foreground >= foregrounds) look.attributes |= A_BOLD;
+    int index = background * foregrounds + shownForeground;
+    if (index == 7) {
+      index = 0;
+    } else if (index == 0) {
+      index = 7;
+    }
+    look.pair = static_cast<short>(index);
+  }
+  if (colorMode_ == ColorMode::kNone) return;
+  for (int background = 0; background < 8; ++background) {
+    for (int foreground = 0; foreground < foregrounds; ++foreground) {
+      const int attribute = background * 16 + foreground;
+      const short pair = looks_[attribute].pair;
+      if (pair == 0) continue;
+      const short ansiForeground = static_cast<short>(kAnsiOf[foreground % 8] + (foreground >= 8 ? 8 : 0));
+      init_pair(pair, ansiForeground, kAnsiOf[background]);
+    }
+  }
+}
+
+int Terminal::colorsShown() const {
+  switch (colorMode_) {
+    case ColorMode::kSixteen: return 16;
+    case ColorMode::kEight: return 8;
+    case ColorMode::kNone: break;
+  }
+  return 0;
+}
+
+void Terminal::learnKeys() {
+  for (const RuntimeKey& key : kRuntimeKeys) {
+    const std::string own = terminfo::text(key.capability);
+    if (!own.empty()) {
+      if (const int code = key_defined(own.c_str()); code > 0) decoder_.learnKeyCode(code, key.scanCode);
+    }
+    for (const char* sequence : key.sequences) {
+      const int code = key_defined(sequence);
+      if (code > KEY_MAX) {
+        decoder_.learnKeyCode(code, key.scanCode);
+      } else if (code == 0) {
+        // Unknown to ncurses, and no prefix of a known key: teach it.
+        const int taught = kTaughtKeyBase + key.scanCode;
+        if (define_key(sequence, taught) == OK) decoder_.learnKeyCode(taught, key.scanCode);
+      }
+      // A sequence that already means a standard key keeps its meaning.
+    }
+  }
+}
+
+std::string Terminal::resetBytes() const {
+  return terminfo::text("sgr0") + terminfo::text("op") + terminfo::text("cnorm") + resetCursorStyle_ +
+         terminfo::text("rmkx");
+}
+
+// Drawing ------------------------------------------------------------------
+
+void Terminal::changed(const Screen& screen, const CursorState& cursor) {
+  if (drawnOnce_ && clock_.now() - lastDraw_ < kFrame) {
+    heldScreen_ = &screen;
+    heldCursor_ = cursor;
+    return;
+  }
+  draw(screen, cursor, false);
+}
+
+void Terminal::flush(const Screen& screen, const CursorState& cursor) { draw(screen, cursor, false); }
+
+void Terminal::beep() {
+  if (screen_ != nullptr) ::beep();
+}
+
+void Terminal::draw(const Screen& screen, const CursorState& cursor, bool everything) {
+  heldScreen_ = nullptr;
+  if (screen_ == nullptr) return;
+  everything = everything || !drawnOnce_;
+  const int rows = std::min(LINES, Screen::kRows);
+  const int cols = std::min(COLS, Screen::kCols);
+  bool touched = false;
+  for (int row = 1; row <= rows; ++row) {
+    int first = 1;
+    int last = cols;
+    if (!everything) {
+      while (first <= cols && screen.at(row, first) == drawn_.at(row, first)) ++first;
+      if (first > cols) continue;
+      while (screen.at(row, last) == drawn_.at(row, last)) --last;
+    }
+    cchar_t cells[Screen::kCols];
+    for (int col = first; col <= last; ++col) {
+      const Cell cell = screen.at(row, col);
+      const Look& look = looks_[cell.attr];
+      const wchar_t text[2] = {static_cast<wchar_t>(cp437::glyph(cell.ch)), L'\0'};
+      setcchar(&cells[col - first], text, look.attributes, look.pair, nullptr);
+    }
+    mvwadd_wchnstr(stdscr, row - 1, first - 1, cells, last - first + 1);
+    touched = true;
+  }
+  if (&screen != &drawn_) drawn_ = screen;
+  if (touched || everything || !(cursor == drawnCursor_)) {
+    placeCursor(cursor);
+    wrefresh(stdscr);
+    showCursorShape(cursor);
+  }
+  drawnCursor_ = cursor;
+  drawnOnce_ = true;
+  lastDraw_ = clock_.now();
+}
+
+bool Terminal::cursorShown(const CursorState& cursor) {
+  return cursor.visible && cursor.row <= LINES && std::min(cursor.col, Screen::kCols) <= COLS;
+}
+
+void Terminal::placeCursor(const CursorState& cursor) {
+  const bool shown = cursorShown(cursor);
+  leaveok(stdscr, shown ? FALSE : TRUE);
+  if (shown) wmove(stdscr, cursor.row - 1, std::min(cursor.col, Screen::kCols) - 1);
+}
+
+void Terminal::showCursorShape(const CursorState& cursor) {
+  const CursorShape wanted = !cursorShown(cursor) ? CursorShape::kHidden
+                             : cursor.insertMode  ? CursorShape::kBlock
+                                                  : CursorShape::kUnderline;
+  if (wanted == shape_) return;
+  shape_ = wanted;
+  if (wanted == CursorShape::kHidden) {
+    curs_set(0);
+  } else if (!setCursorStyle_.empty()) {
+    // The terminal sets cursor shapes: a blinking underline, as on the
+    // PC, or a blinking block for insert mode.
+    curs_set(1);
+    sendNow(terminfo::withParameters("Ss", wanted == CursorShape::kBlock ? 1 : 3));
+  } else {
+    // Else the terminal's normal and very visible cursors stand in.
+    curs_set(wanted == CursorShape::kBlock ? 2 : 1);
+  }
+}
+
+void Terminal::sendNow(const std::string& bytes) {
+  if (bytes.empty()) return;
+  doupdate();  // what ncurses holds goes first
+  writeAll(outFd_, bytes);
+}
+
+void Terminal::repaint() {
+  if (screen_ == nullptr) return;
+  clearok(curscr, TRUE);
+  shape_ = CursorShape::kUnknown;
+  draw(drawn_, drawnCursor_, true);
+}
+
+// Signals --------------------------------------------------------------------
+
+void Terminal::serviceSignals() {
+  if (screen_ == nullptr) return;
+  if (signals_.takeSuspend()) suspend();
+  bool redraw = signals_.takeResume();
+  if (signals_.takeResize()) {
+    applySize();
+    redraw = true;
+  }
+  if (redraw) repaint();
+  if (heldScreen_ != nullptr && clock_.now() - lastDraw_ >= kFrame) draw(*heldScreen_, heldCursor_, false);
+}
+
+void Terminal::suspend() {
+  if (heldScreen_ != nullptr) draw(*heldScreen_, heldCursor_, false);
+  sendNow(resetCursorStyle_);
+  endwin();
+  signals_.stopProcess();
+  // Continued: take the terminal back (the first refresh after endwin
+  // puts the program's modes back) and draw everything again.
+  signals_.takeResume();
+  sendNow(terminfo::text("smkx"));
+  applySize();
+  repaint();
+}
+
+void Terminal::applySize() {
+  winsize size = {};
+  if (ioctl(outFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    resizeterm(size.ws_row, size.ws_col);
+  }
+}
+
+int Terminal::pendingEndSignal() {
+  serviceSignals();
+  if (const int signal = signals_.pendingEndSignal(); signal != 0) return signal;
+  return hungUp_ ? SIGHUP : 0;
+}
+
+// Keys -----------------------------------------------------------------------
+
+std::optional<Key> Terminal::takeTypedKey() {
+  wint_t ch = 0;
+  for (;;) {
+    const int got = wget_wch(stdscr, &ch);
+    if (got == ERR) return std::nullopt;
+    if (got == KEY_CODE_YES) {
+      if (ch == KEY_RESIZE) {
+        applySize();
+        repaint();
+        continue;
+      }
+      if (auto key = decoder_.fromKeyCode(static_cast<int>(ch))) return key;
+      continue;
+    }
+    if (ch == static_cast<wint_t>(pc_keys::kEsc)) {
+      // Esc with a key right behind it, in the same burst: Alt with that key.
+      wint_t next = 0;
+      const int following = wget_wch(stdscr, &next);
+      if (following == OK) {
+        if (auto key = KeyDecoder::withAlt(static_cast<char32_t>(next))) return key;
+        unget_wch(static_cast<wchar_t>(next));
+      } else if (following == KEY_CODE_YES) {
+        ungetch(static_cast<int>(next));
+      }
+      return Key(1, pc_keys::kEsc);
+    }
+    if (auto key = decoder_.fromCharacter(static_cast<char32_t>(ch))) return key;
+  }
+}
+
+std::optional<Key> Terminal::readKey(std::optional<Nanos> deadline) {
+  if (screen_ == nullptr) return std::nullopt;
+  for (;;) {
+    if (pendingEndSignal() != 0) return std::nullopt;
+    if (auto key = takeTypedKey()) return key;
+    const Nanos now = clock_.now();
+    int timeout = -1;
+    if (deadline) {
+      if (now >= *deadline) return std::nullopt;
+      timeout = millisecondsUntil(now, *deadline);
+    }
+    if (heldScreen_ != nullptr) {
+      const int untilFrame = millisecondsUntil(now, lastDraw_ + kFrame);
+      timeout = timeout < 0 ? untilFrame : std::min(timeout, untilFrame);
+    }
+    pollfd waits[2] = {{inFd_, POLLIN, 0}, {signals_.wakeFd(), POLLIN, 0}};
+    const int ready = poll(waits, 2, timeout);
+    if (ready <= 0) continue;  // timed out, or a signal: look again
+    if (waits[1].revents != 0) signals_.drainWake();
+    // The terminal has gone away with nothing left to read.
+    if ((waits[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (waits[0].revents & POLLIN) == 0)
+      hungUp_ = true;
+  }
+}
+
+// The end --------------------------------------------------------------------
+
+void Terminal::restore() {
+  if (screen_ == nullptr) return;
+  // The last screen stays as drawn; only the cursor and the modes change.
+  // (endwin would move the cursor to the bottom row and blank that row.)
+  std::string tail = resetBytes();
+  const int row = std::clamp(drawnCursor_.row, 1, std::max(1, LINES));
+  const int col = std::clamp(drawnCursor_.col, 1, std::max(1, std::min(COLS, Screen::kCols)));
+  tail += terminfo::withParameters("cup", row - 1, col - 1);
+  sendNow(tail);
+  tcsetattr(inFd_, TCSADRAIN, &saved_);
+  crash_restore::disarm();
+  delscreen(screen_);
+  screen_ = nullptr;
+}
+
+}  // namespace kestrin

@@ -1,0 +1,49 @@
+#include "console/terminfo_caps.h"
+
+#include <curses.h>
+// term.h defines macros for every capability (lines, columns, bell, ...);
+// it is included here only, after everything else.
+#include <term.h>
+
+namespace kestrin::terminfo {
+
+namespace {
+
+bool present(const char* value) { return value != nullptr && value != reinterpret_cast<char*>(-1); }
+
+}  // namespace
+
+bool canDrive(int fd, const char* termName) {
+  TERMINAL* const before = cur_term;
+  int status = 0;
+  if (setupterm(termName, fd, &status) != OK) {
+    set_curterm(before);
+    return false;
+  }
+  TERMINAL* const probed = cur_term;
+  const bool usable = present(tigetstr("cup")) && tigetflag("hc") <= 0 && tigetflag("gn") <= 0;
+  set_curterm(before);
+  if (probed != before) del_curterm(probed);
+  return usable;
+}
+
+std::string text(const char* name) {
+  const char* value = tigetstr(name);
+  return present(value) ? std::string(value) : std::string();
+}
+
+std::string withParameters(const char* name, int first, int second) {
+  const char* value = tigetstr(name);
+  if (!present(value)) return {};
+  const char* filled = tiparm(value, first, second);
+  return filled != nullptr ? std::string(filled) : std::string();
+}
+
+std::string dropAlternateScreen() {
+  std::string leave = present(exit_ca_mode) ? std::string(exit_ca_mode) : std::string();
+  enter_ca_mode = nullptr;
+  exit_ca_mode = nullptr;
+  return leave;
+}
+
+}  // namespace kestrin::terminfo

@@ -12,8 +12,8 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace kestrin {
 
@@ -30,7 +30,7 @@ class LineReader {
  public:
   // The longest line a program text can hold.
   static constexpr std::size_t kMaxLine = 32767;
-  static constexpr std::size_t kDefaultBlock = 256 * 1024;
+  static constexpr std::size_t kDefaultBlock = 1024 * 1024;
 
   explicit LineReader(ByteSource& source,
                       std::size_t blockSize = kDefaultBlock);
@@ -45,11 +45,17 @@ class LineReader {
   // Makes at least one unread byte available; false at the end.
   bool fill();
   static void append(std::string& line, const char* from, std::size_t count);
+  // The offset of the first `byte` in the block from `from`, end_ if none.
+  std::size_t find(char byte, std::size_t from) const;
 
   ByteSource& source_;
-  std::vector<char> block_;
+  std::size_t blockSize_;
+  // Left uninitialised: a channel touches only as much of it as it uses.
+  std::unique_ptr<char[]> block_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
+  std::size_t nextNul_ = 0;        // the first NUL at or after pos_, or end_
+  std::size_t nextEndOfText_ = 0;  // the first byte 26 at or after pos_, or end_
   bool exhausted_ = false;
 };
 

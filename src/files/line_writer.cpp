@@ -14,7 +14,9 @@ constexpr char kLineEnd[2] = {13, 10};
 }
 
 LineWriter::LineWriter(int fd, std::size_t blockSize)
-    : fd_(fd), block_(blockSize < sizeof kLineEnd ? sizeof kLineEnd : blockSize) {}
+    : fd_(fd),
+      blockSize_(blockSize < sizeof kLineEnd ? sizeof kLineEnd : blockSize),
+      block_(std::make_unique_for_overwrite<char[]>(blockSize_)) {}
 
 void LineWriter::writeAll(const char* from, std::size_t count) {
   while (count > 0) {
@@ -32,22 +34,22 @@ void LineWriter::writeAll(const char* from, std::size_t count) {
 void LineWriter::store() {
   std::size_t pending = used_;
   used_ = 0;
-  writeAll(block_.data(), pending);
+  writeAll(block_.get(), pending);
 }
 
 void LineWriter::writeLine(std::string_view text) {
-  if (text.size() + sizeof kLineEnd > block_.size() - used_) {
+  if (text.size() + sizeof kLineEnd > blockSize_ - used_) {
     store();
-    if (text.size() + sizeof kLineEnd > block_.size()) {
+    if (text.size() + sizeof kLineEnd > blockSize_) {
       // A line longer than the block goes straight to the file.
       writeAll(text.data(), text.size());
       writeAll(kLineEnd, sizeof kLineEnd);
       return;
     }
   }
-  if (!text.empty()) std::memcpy(block_.data() + used_, text.data(), text.size());
+  if (!text.empty()) std::memcpy(block_.get() + used_, text.data(), text.size());
   used_ += text.size();
-  std::memcpy(block_.data() + used_, kLineEnd, sizeof kLineEnd);
+  std::memcpy(block_.get() + used_, kLineEnd, sizeof kLineEnd);
   used_ += sizeof kLineEnd;
 }
 

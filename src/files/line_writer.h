@@ -5,14 +5,14 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 namespace kestrin {
 
 class LineWriter {
  public:
-  static constexpr std::size_t kDefaultBlock = 256 * 1024;
+  static constexpr std::size_t kDefaultBlock = 1024 * 1024;
 
   // Writes to the open file descriptor `fd`, which stays the caller's.
   explicit LineWriter(int fd, std::size_t blockSize = kDefaultBlock);
@@ -29,7 +29,9 @@ class LineWriter {
   void writeAll(const char* from, std::size_t count);
 
   int fd_;
-  std::vector<char> block_;
+  std::size_t blockSize_;
+  // Left uninitialised: a channel touches only as much of it as it uses.
+  std::unique_ptr<char[]> block_;
   std::size_t used_ = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -206,6 +207,9 @@ PtySession::PtySession(SessionOptions options) : rows_(options.rows), cols_(opti
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+    // Tests end the program by crash signals on purpose: no core files.
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
     ::close(master_);
     if (login_tty(slave_) < 0) _exit(126);
     if (chdir(dirString.c_str()) < 0) _exit(126);

@@ -49,6 +49,22 @@ constexpr RuntimeKey kRuntimeKeys[] = {
     {"kEND5", pc_keys::scan::kCtrlEnd, {"\x1b[1;5F", "\x1b[8^", "\x1b[4;5~"}},
     {"kHOM5", 119, {"\x1b[1;5H", "\x1b[7^", "\x1b[1;5~"}},
 };
+// The other forms in which terminals send the cursor and editing keys
+// (with and without the keypad's application mode), taught to ncurses
+// where the terminal description has another form: a terminal that
+// ignores the switch to application mode still works.
+struct KeyForm {
+  const char* sequence;
+  int code;
+};
+constexpr KeyForm kKeyForms[] = {
+    {"\x1b[A", KEY_UP},    {"\x1b[B", KEY_DOWN},  {"\x1b[C", KEY_RIGHT}, {"\x1b[D", KEY_LEFT},
+    {"\x1bOA", KEY_UP},    {"\x1bOB", KEY_DOWN},  {"\x1bOC", KEY_RIGHT}, {"\x1bOD", KEY_LEFT},
+    {"\x1b[H", KEY_HOME},  {"\x1b[F", KEY_END},   {"\x1bOH", KEY_HOME},  {"\x1bOF", KEY_END},
+    {"\x1b[1~", KEY_HOME}, {"\x1b[4~", KEY_END},  {"\x1b[7~", KEY_HOME}, {"\x1b[8~", KEY_END},
+    {"\x1b[2~", KEY_IC},   {"\x1b[3~", KEY_DC},   {"\x1b[5~", KEY_PPAGE}, {"\x1b[6~", KEY_NPAGE},
+};
+
 // Codes for the sequences taught here, well above those ncurses hands out.
 constexpr int kTaughtKeyBase = 0x2000;
 
@@ -192,6 +208,9 @@ int Terminal::colorsShown() const {
 }
 
 void Terminal::learnKeys() {
+  for (const KeyForm& form : kKeyForms) {
+    if (key_defined(form.sequence) == 0) define_key(form.sequence, form.code);
+  }
   for (const RuntimeKey& key : kRuntimeKeys) {
     const std::string own = terminfo::text(key.capability);
     if (!own.empty()) {

@@ -11,14 +11,14 @@ namespace {
 constexpr std::string_view kVersion = "  Version 3";
 
 constexpr std::array<std::string_view, 8> kDrawing = {
-    " ####n ####n                          ########n",
-    "  ##Hu##Huuu                           uu##Huuu",
-    "  ##H##Hu     #######n   ######n         ##H  ####n  ##n ##n ##n",
-    "  ####Hu      ##Huuuuu  ##Huuuuu         ##H  ##H##n ##H ###n##H",
-    "  ##H##n      #####n     #####n          ##H  ####Hu ##H ######H",
-    "  ##H ##n     ##Huuu      uuu##n         ##H  ##H#H  ##H ##H###H",
-    " ####n ####n  #######n  ######Hu        ####n ##H##n ##H ##H ##H",
-    "  uuuu  uuuu   uuuuuuu   uuuuuu          uuuu  uu uu  uu  uu  uu",
+    " ####n ####n                           #######n",
+    "  ##Hu##Huuu                            uu##Huu",
+    "  ##H##Hu     #######n   ######n          ##H ####n  ##n ##n ##n",
+    "  ####Hu      ##Huuuuu  ##Huuuuu          ##H ##H##n ##H ###n##H",
+    "  ##H##n      #####n     #####n           ##H ####Hu ##H ######H",
+    "  ##H ##n     ##Huuu      uuu##n          ##H ##H#H  ##H ##H###H",
+    " ####n ####n  #######n  ######Hu          ##H ##H##n ##H ##H ##H",
+    "  uuuu  uuuu   uuuuuuu   uuuuuu            uu  uu uu  uu  uu  uu",
 };
 
 std::string inCodePage437(std::string_view drawing) {

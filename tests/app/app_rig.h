@@ -1,0 +1,91 @@
+// A program on fake devices in a scratch directory, for driving the
+// title, the menu, the trap and the whole driver: a display that keeps
+// every screen it was asked to show (so that a message can be seen after
+// the title has replaced it), real file channels, and a report that
+// remembers what the batch form would say.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/program.h"
+#include "app/report.h"
+#include "console/basic_error.h"
+#include "console/console.h"
+#include "files/file_channels.h"
+#include "support/fake_devices.h"
+#include "support/scratch_dir.h"
+
+namespace kestrin::testing {
+
+class MessageLog : public Report {
+ public:
+  void routineFile(std::string_view name) override { files.emplace_back(name); }
+  void message(std::string_view text) override { messages.emplace_back(text); }
+  std::vector<std::string> files;
+  std::vector<std::string> messages;
+};
+
+// Keeps the screen at every flush (before every wait, and at the end).
+// Can also fail like a console operation: the first time a change puts
+// `failText` on the screen at (failRow, failCol), that write raises
+// BasicError(failError); later writes of it go through.
+class ScreenLog : public Display {
+ public:
+  void changed(const Screen& screen, const CursorState&) override;
+  void flush(const Screen& screen, const CursorState& cursor) override;
+  void beep() override {}
+
+  void failOnce(int error, int row, int col, std::string text) {
+    failError_ = error;
+    failRow_ = row;
+    failCol_ = col;
+    failText_ = std::move(text);
+  }
+
+  // The last kept screen that shows `text` at (row, col).
+  const Screen* lastShowing(int row, int col, std::string_view text) const;
+
+  std::vector<Screen> screens;
+  CursorState lastCursor;
+
+ private:
+  int failError_ = 0;
+  int failRow_ = 0;
+  int failCol_ = 0;
+  std::string failText_;
+};
+
+struct AppRig {
+  explicit AppRig(bool monochrome = false)
+      : keyboard(clock),
+        console({display, keyboard, speaker, clock}, monochrome, true),
+        files(console),
+        program{SharedState{}, console, files, report} {
+    program.state.displayMode = monochrome ? "M" : "C";
+  }
+
+  // Runs `step` and returns the end it came to, or nothing when it
+  // returned without ending the program.
+  std::optional<ProgramEnd> run(const std::function<void()>& step);
+
+  const Screen& screen() const { return console.screen(); }
+
+  ScratchDir dir;
+  VirtualClock clock;
+  ScriptedKeyboard keyboard;
+  RecordingSpeaker speaker;
+  ScreenLog display;
+  Console console;
+  FileChannels files;
+  MessageLog report;
+  Program program;
+};
+
+// The plain text of a source file: the lines joined with CR LF.
+std::string sourceText(std::initializer_list<std::string_view> lines);
+
+}  // namespace kestrin::testing

@@ -6,6 +6,7 @@
 #include "console/chime.h"
 #include "extract/line_kinds.h"
 #include "extract/progress_row.h"
+#include "extract/routine_files.h"
 #include "extract/routine_in_work.h"
 #include "extract/routine_names.h"
 
@@ -52,7 +53,7 @@ void extractNamedRoutine(Program& program, const std::string& name) {
   atLine(1400, [&] {
     state.routineCount = 0;
     state.inRoutine = 0;
-    program.extraction.start(name);
+    startRoutineFiles(program, name);
     state.inputChannel = files.freeChannel();
     showProcessing(program, name);
     files.openForInput(name, state.inputChannel);

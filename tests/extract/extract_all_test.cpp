@@ -1,0 +1,235 @@
+// Extraction of all routines: what lands in which routine file, the
+// progress row, the summary, and a second extraction in the same run.
+#include "extract/extract_all.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "extract/extract_rig.h"
+
+namespace kestrin::testing {
+namespace {
+
+using Files = std::vector<std::string>;
+constexpr const char* kSubEnd = "'>  End of Subroutine  <";
+constexpr const char* kFunctionEnd = "'>  End of Function  <";
+
+TEST(ExtractAll, SubAndFunctionWithProgressRowAndSummary) {
+  ExtractRig rig;
+  rig.dir.write("demo.bas", crlf({"REM start", "SUB A", "  a", "END SUB",
+                                  "FUNCTION B", "  b", "END FUNCTION"}));
+  extractAllRoutines(rig.program, "demo.bas");
+
+  EXPECT_EQ(rig.report.files, (Files{"A.bas", "B.bas"}));
+  EXPECT_EQ(rig.dir.read("A.bas"), crlf({"'> SUB A <", "", "  a", kSubEnd}));
+  EXPECT_EQ(rig.dir.read("B.bas"),
+            crlf({"'> FUNCTION B <", "", "  b", kFunctionEnd}));
+  EXPECT_EQ(rig.clicks(), 2);
+
+  // "Processing demo.bas" fills columns 1 to 19; the dots follow it.
+  const RowCells* progress = lastRowStartingWith(rig.display, "Processing ");
+  ASSERT_NE(progress, nullptr);
+  EXPECT_EQ(textOf(*progress).substr(0, 22), "Processing demo.bas...");
+  EXPECT_EQ(dotsOf(*progress, 20),
+            (std::vector<Dot>{{20, 8}, {21, 9}, {22, 10}}));
+  EXPECT_EQ((*progress)[0].attr & 0x0F, 10);
+
+  const RowCells* summary = lastRowStartingWith(rig.display, std::string(29, ' ') + "*");
+  ASSERT_NE(summary, nullptr);
+  EXPECT_EQ(textOf(*summary).substr(29, 16), "* COMPLETED!! * ");
+  EXPECT_EQ((*summary)[29].attr & 0x0F, 14);
+  EXPECT_EQ(rig.report.messages, Files{"* COMPLETED!! *"});
+}
+
+TEST(ExtractAll, SourceWithoutRoutines) {
+  for (const char* bytes : {"", "\x1A" "SUB A\r\n", "REM nothing\r\n"}) {
+    SCOPED_TRACE(bytes);
+    ExtractRig rig;
+    rig.dir.write("plain.bas", bytes);
+    extractAllRoutines(rig.program, "plain.bas");
+    EXPECT_TRUE(rig.report.files.empty());
+    const std::string expected =
+        "* COMPLETED!! * [ NO Subs or Functions found in PLAIN.BAS ]";
+    const RowCells* summary =
+        lastRowStartingWith(rig.display, std::string(9, ' ') + "*");
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(textOf(*summary).substr(9, expected.size()), expected);
+    EXPECT_EQ(rig.report.messages,
+              Files{"[ NO Subs or Functions found in PLAIN.BAS ]"});
+  }
+}
+
+TEST(ExtractAll, NestedUnendedAndStrayLines) {
+  const struct {
+    const char* what;
+    std::vector<std::string> source;
+    std::vector<std::pair<std::string, std::vector<std::string>>> files;
+  } cases[] = {
+      {"a first line inside a routine begins the next one",
+       {"SUB Outer", "  a", "SUBTOTAL = 0", "  b", "END SUB", "  c"},
+       {{"Outer.bas", {"'> SUB Outer <", "", "  a"}},
+        {"OTAL.bas", {"'> SUBTOTAL = 0 <", "", "  b", kSubEnd}}}},
+      {"a routine without end line takes the rest of the source",
+       {"REM", "SUB Tail", "  x", "  y"},
+       {{"Tail.bas", {"'> SUB Tail <", "", "  x", "  y"}}}},
+      {"end lines outside a routine are passed over",
+       {"END SUB", "END FUNCTION", "SUB A", "END SUB", "END FUNCTION"},
+       {{"A.bas", {"'> SUB A <", "", kSubEnd}}}},
+      {"only exact prefixes count; the footer follows the end line",
+       {"  SUB Out", "sub out", "SUB A", "  SUB Tidy", "sub tidy", "  END SUB",
+        "end sub", "END FUNCTION"},
+       {{"A.bas", {"'> SUB A <", "", "  SUB Tidy", "sub tidy", "  END SUB",
+                   "end sub", kFunctionEnd}}}},
+      {"body bytes pass unchanged, long lines whole",
+       {"FUNCTION F", std::string(300, '\xB0'), "\t\x01\xFF", "END FUNCT"},
+       {{"F.bas",
+         {"'> FUNCTION F <", "", std::string(300, '\xB0'), "\t\x01\xFF",
+          kFunctionEnd}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExtractRig rig;
+    std::string source;
+    for (const std::string& line : c.source) source += line + "\r\n";
+    rig.dir.write("src.bas", source);
+    extractAllRoutines(rig.program, "src.bas");
+    Files names;
+    for (const auto& [name, lines] : c.files) {
+      names.push_back(name);
+      std::string expected;
+      for (const std::string& line : lines) expected += line + "\r\n";
+      EXPECT_EQ(rig.dir.read(name), expected) << name;
+    }
+    EXPECT_EQ(rig.report.files, names);
+    EXPECT_EQ(rig.program.state.inRoutine, 0);
+  }
+}
+
+TEST(ExtractAll, LastLineWithoutLineEndAndLfOnlySource) {
+  ExtractRig rig;
+  rig.dir.write("one.bas", "SUB A\r\n  last");
+  rig.dir.write("two.bas", "SUB Bee (x)\n  x\nEND SUB\n");
+  extractAllRoutines(rig.program, "one.bas");
+  extractAllRoutines(rig.program, "two.bas");
+  EXPECT_EQ(rig.dir.read("A.bas"), crlf({"'> SUB A <", "", "  last"}));
+  // LF alone ends no line: the whole source is one first line.
+  EXPECT_EQ(rig.report.files, (Files{"A.bas", "Bee.bas"}));
+  EXPECT_EQ(rig.dir.read("Bee.bas"),
+            crlf({"'> SUB Bee (x)\n  x\nEND SUB\n <", ""}));
+}
+
+TEST(ExtractAll, DotsStopAtColumn80) {
+  ExtractRig rig;
+  std::string source;
+  for (int i = 0; i < 100; ++i) source += crlf({"SUB R", "END SUB"});
+  rig.dir.write("d.bas", source);
+  extractAllRoutines(rig.program, "d.bas");
+  EXPECT_EQ(rig.report.files.size(), 100u);
+  const RowCells* progress = lastRowStartingWith(rig.display, "Processing ");
+  ASSERT_NE(progress, nullptr);
+  // "Processing d.bas" ends at column 16: the dot for k routines stands at
+  // column 17 + k, up to column 80, where the later ones are redrawn.
+  const std::vector<Dot> dots = dotsOf(*progress, 17);
+  ASSERT_EQ(dots.size(), 63u);
+  EXPECT_EQ(dots.front(), (Dot{18, 9}));
+  EXPECT_EQ(dots.back(), (Dot{80, 100 % 7 + 8}));
+  EXPECT_EQ(rig.report.messages, Files{"* COMPLETED!! *"});
+}
+
+TEST(ExtractAll, TenThousandRoutinesInTheBatchForm) {
+  ExtractRig rig(false, /*interactive=*/false);
+  std::string source;
+  for (int i = 0; i < 10000; ++i)
+    source += crlf({"SUB Work (n)", "  n = n + 1", "END SUB", ""});
+  rig.dir.write("many.bas", source);
+  extractAllRoutines(rig.program, "many.bas");
+  ASSERT_EQ(rig.report.files.size(), 10000u);
+  EXPECT_EQ(rig.report.files[1], "Work2.bas");
+  EXPECT_EQ(rig.report.files.back(), "Wor10000.bas");
+  EXPECT_EQ(rig.dir.read("Wor10000.bas"),
+            crlf({"'> SUB Work (n) <", "", "  n = n + 1", kSubEnd}));
+  EXPECT_EQ(rig.program.state.routineCount, 10000);
+  EXPECT_EQ(rig.report.messages, Files{"* COMPLETED!! *"});
+  // Nothing waits in the batch form.
+  EXPECT_EQ(rig.clock.now(), Nanos{0});
+}
+
+TEST(ExtractAll, EachExtractionStartsAfresh) {
+  ExtractRig rig;
+  rig.dir.write("first.bas", crlf({"SUB Open", "  x"}));
+  rig.dir.write("second.bas", crlf({"  y", "SUB B", "END SUB"}));
+  rig.dir.write("third.bas", crlf({"  z"}));
+
+  extractAllRoutines(rig.program, "first.bas");
+  // The unended routine is closed with its source: complete on disk now.
+  EXPECT_EQ(rig.dir.read("Open.bas"), crlf({"'> SUB Open <", "", "  x"}));
+
+  rig.display.states.clear();
+  extractAllRoutines(rig.program, "second.bas");
+  EXPECT_EQ(rig.dir.read("Open.bas"), crlf({"'> SUB Open <", "", "  x"}));
+  EXPECT_EQ(rig.dir.read("B.bas"), crlf({"'> SUB B <", "", kSubEnd}));
+  const RowCells* progress = lastRowStartingWith(rig.display, "Processing ");
+  ASSERT_NE(progress, nullptr);
+  // "Processing second.bas" ends at column 21.
+  EXPECT_EQ(dotsOf(*progress, 22), (std::vector<Dot>{{22, 8}, {23, 9}}));
+
+  rig.display.states.clear();
+  extractAllRoutines(rig.program, "third.bas");
+  EXPECT_EQ(rig.report.messages.back(),
+            "[ NO Subs or Functions found in THIRD.BAS ]");
+}
+
+TEST(ExtractAll, MonochromeSummaryTakesTheLastDotsColour) {
+  ExtractRig rig(/*monochrome=*/true);
+  rig.dir.write("m.bas", crlf({"SUB A", "END SUB"}));
+  extractAllRoutines(rig.program, "m.bas");
+  const RowCells* progress = lastRowStartingWith(rig.display, "Processing ");
+  ASSERT_NE(progress, nullptr);
+  EXPECT_EQ((*progress)[0].attr & 0x0F, 7);
+  const RowCells* summary =
+      lastRowStartingWith(rig.display, std::string(29, ' ') + "*");
+  ASSERT_NE(summary, nullptr);
+  EXPECT_EQ((*summary)[29].attr & 0x0F, 9);
+}
+
+TEST(ExtractAll, BatchFormWritesTheSameFiles) {
+  const std::string source = crlf({"SUB A", "  a", "END SUB", "FUNCTION A"});
+  ExtractRig screen;
+  screen.dir.write("s.bas", source);
+  extractAllRoutines(screen.program, "s.bas");
+  ExtractRig batch(false, /*interactive=*/false);
+  batch.dir.write("s.bas", source);
+  extractAllRoutines(batch.program, "s.bas");
+  EXPECT_EQ(batch.report.files, screen.report.files);
+  for (const std::string& name : screen.report.files)
+    EXPECT_EQ(batch.dir.read(name), screen.dir.read(name)) << name;
+}
+
+TEST(ExtractAll, CommandTailEndsTheProgram) {
+  ExtractRig rig;
+  rig.program.state.commandTail = "S.BAS";
+  rig.dir.write("s.bas", crlf({"SUB A", "END SUB"}));
+  try {
+    extractAllRoutines(rig.program, "s.bas");
+    ADD_FAILURE() << "the extraction returned";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.exitStatus, 0);
+  }
+  EXPECT_EQ(rig.dir.read("A.bas"), crlf({"'> SUB A <", "", kSubEnd}));
+}
+
+TEST(ExtractAll, MissingSourceIsReportedWithLine1300) {
+  ExtractRig rig;
+  try {
+    extractAllRoutines(rig.program, "gone.bas");
+    ADD_FAILURE() << "no error";
+  } catch (const BasicError& e) {
+    EXPECT_EQ(e.errorNumber(), 53);
+    EXPECT_EQ(e.lineNumber(), 1300);
+  }
+}
+
+}  // namespace
+}  // namespace kestrin::testing

@@ -1,0 +1,68 @@
+// The sound settings in a real run: the recording of KESTRIN_WAV holds the
+// title's chime with its lengths and frequencies, and the sound device,
+// asked for on a machine that may have none, puts nothing on the screen.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "e2e/pty_session.h"
+
+namespace kestrin::e2e {
+namespace {
+
+std::vector<std::int16_t> wavSamples(const std::string& bytes) {
+  std::vector<std::int16_t> samples;
+  if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0) return samples;
+  for (std::size_t i = 44; i + 1 < bytes.size(); i += 2) {
+    samples.push_back(static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
+                                                (static_cast<std::uint8_t>(bytes[i + 1]) << 8)));
+  }
+  return samples;
+}
+
+TEST(SoundTest, TheRecordingHoldsTheTitleChime) {
+  ScratchDirectory dir;
+  SessionOptions options;
+  options.dir = dir.path();
+  options.env["KESTRIN_SOUND"] = "";  // unset: the sound device is asked for
+  options.env["KESTRIN_WAV"] = (dir.path() / "chime.wav").string();
+  PtySession s(options);
+  ASSERT_TRUE(s.waitForText(21, 4, "Enter Basic Program File Name")) << s.screenDump();
+  s.settle();
+  // Whatever the sound library thinks of this machine stays off the screen.
+  EXPECT_EQ(s.screenDump().find("ALSA"), std::string::npos) << s.screenDump();
+  s.send("Q\r");
+  const auto end = s.waitForExit();
+  ASSERT_TRUE(end.has_value()) << s.screenDump();
+  EXPECT_EQ(end->status, 0);
+
+  const auto samples = wavSamples(dir.read("chime.wav"));
+  std::size_t first = 0;
+  while (first < samples.size() && samples[first] == 0) ++first;
+  ASSERT_LT(first, samples.size()) << "nothing was recorded";
+  std::size_t last = first;
+  while (last < samples.size() && samples[last] != 0) ++last;
+
+  // Eight tones of 0.1 tick, 3 steps of 2048 / 1193180 s each: 5.149 ms,
+  // 227 frames at 44100 Hz, back to back.
+  constexpr std::size_t kToneFrames = 227;
+  EXPECT_NEAR(static_cast<double>(last - first), 8.0 * kToneFrames, 2.0);
+  const int hz[8] = {1000, 750, 1400, 1050, 1800, 1350, 2200, 1650};
+  for (std::size_t t = 0; t < 8; ++t) {
+    const std::size_t from = first + t * kToneFrames;
+    // The whole half-periods between the tone's first and last sign
+    // change give its frequency.
+    std::vector<std::size_t> changes;
+    for (std::size_t i = from + 1; i < from + kToneFrames && i < samples.size(); ++i) {
+      if ((samples[i] > 0) != (samples[i - 1] > 0)) changes.push_back(i);
+    }
+    ASSERT_GE(changes.size(), 3u) << "tone " << t + 1;
+    const double halfPeriods = static_cast<double>(changes.size() - 1);
+    const double frames = static_cast<double>(changes.back() - changes.front());
+    EXPECT_NEAR(44100.0 * halfPeriods / (2.0 * frames), hz[t], hz[t] * 0.03) << "tone " << t + 1;
+  }
+}
+
+}  // namespace
+}  // namespace kestrin::e2e

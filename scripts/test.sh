@@ -41,23 +41,27 @@ step "build" build "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 step "unit and end-to-end tests" run_ctest "$root/build"
 
 step "sanitizer build" build "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DKESTRIN_SANITIZE=ON -DKESTRIN_BENCH=OFF
-step "unit tests under ASan/UBSan" env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_ctest "$root/build-asan" -L unit
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+sanitized_unit() { ASAN_OPTIONS=detect_leaks=1 run_ctest "$root/build-asan" -L unit; }
 # ncurses keeps some memory until exit on purpose, so leak checks stay off
 # for the whole program; every other ASan and UBSan check is on.
-step "end-to-end tests under ASan/UBSan" env ASAN_OPTIONS=detect_leaks=0 \
-  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_ctest "$root/build-asan" -L e2e
+sanitized_e2e() { ASAN_OPTIONS=detect_leaks=0 run_ctest "$root/build-asan" -L e2e; }
+step "unit tests under ASan/UBSan" sanitized_unit
+step "end-to-end tests under ASan/UBSan" sanitized_e2e
 
 if [[ "$fuzz_seconds" != 0 ]]; then
   fuzz_dir="$root/build-fuzz"
-  step "fuzz build" env CC=clang CXX=clang++ build "$fuzz_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKESTRIN_FUZZ=ON -DKESTRIN_SANITIZE=ON -DKESTRIN_TESTS=OFF -DKESTRIN_BENCH=OFF
+  fuzz_build() {
+    CC=clang CXX=clang++ build "$fuzz_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DKESTRIN_FUZZ=ON -DKESTRIN_SANITIZE=ON -DKESTRIN_TESTS=OFF -DKESTRIN_BENCH=OFF
+  }
+  step "fuzz build" fuzz_build
   for fuzzer in "$fuzz_dir"/*_fuzz; do
     [[ -x "$fuzzer" ]] || continue
     corpus="$fuzz_dir/corpus-$(basename "$fuzzer")"
     mkdir -p "$corpus"
     cp "$root"/demo/*.bas "$corpus"/ 2>/dev/null || true
-    step "fuzz $(basename "$fuzzer") for ${fuzz_seconds}s" env ASAN_OPTIONS=detect_leaks=1 \
+    step "fuzz $(basename "$fuzzer") for ${fuzz_seconds}s" \
       "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=4096 \
       -print_final_stats=1 "$corpus"
   done

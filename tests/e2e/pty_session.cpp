@@ -18,6 +18,7 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace kestrin::e2e {
 
@@ -136,13 +137,127 @@ void ScratchDirectory::copyDemo(const std::string& name) const {
 
 // ---------------------------------------------------------------------------
 
-PtySession::PtySession(SessionOptions options) : rows_(options.rows), cols_(options.cols) {
+TerminalView::TerminalView(int rows, int cols) : rows_(rows), cols_(cols) {
+  vt_ = vterm_new(rows_, cols_);
+  vterm_set_utf8(vt_, 1);
+  vterm_output_set_callback(vt_, &TerminalView::onBytes, this);
+  screen_ = vterm_obtain_screen(vt_);
+  static const VTermScreenCallbacks callbacks = [] {
+    VTermScreenCallbacks c{};
+    c.settermprop = &TerminalView::onTermProp;
+    c.bell = &TerminalView::onBell;
+    return c;
+  }();
+  vterm_screen_set_callbacks(screen_, &callbacks, this);
+  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_reset(screen_, 1);
+}
+
+TerminalView::~TerminalView() { vterm_free(vt_); }
+
+void TerminalView::feed(std::string_view bytes) {
+  vterm_input_write(vt_, bytes.data(), bytes.size());
+}
+
+void TerminalView::key(VTermKey key, VTermModifier mod) { vterm_keyboard_key(vt_, key, mod); }
+
+void TerminalView::onBytes(const char* bytes, std::size_t len, void* user) {
+  auto* self = static_cast<TerminalView*>(user);
+  if (self->sink_) self->sink_(std::string_view(bytes, len));
+}
+
+int TerminalView::onTermProp(VTermProp prop, VTermValue* val, void* user) {
+  auto* self = static_cast<TerminalView*>(user);
+  if (prop == VTERM_PROP_CURSORVISIBLE) self->cursorVisible_ = val->boolean != 0;
+  if (prop == VTERM_PROP_ALTSCREEN) self->altScreen_ = val->boolean != 0;
+  return 1;
+}
+
+int TerminalView::onBell(void* user) {
+  ++static_cast<TerminalView*>(user)->bells_;
+  return 1;
+}
+
+CellView TerminalView::cell(int row, int col) const {
+  VTermScreenCell c{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &c);
+  CellView view;
+  if (c.chars[0] == 0) {
+    view.glyph = " ";
+  } else {
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i) {
+      appendUtf8(view.glyph, c.chars[i]);
+    }
+  }
+  view.fg = c.fg;
+  view.bg = c.bg;
+  view.bold = c.attrs.bold != 0;
+  view.blink = c.attrs.blink != 0;
+  view.reverse = c.attrs.reverse != 0;
+  return view;
+}
+
+std::string TerminalView::text(int row, int col, int length) const {
+  std::string out;
+  for (int c = col; c < col + length && c <= cols_; ++c) out += cell(row, c).glyph;
+  return out;
+}
+
+std::string TerminalView::rowText(int row) const {
+  std::string out = text(row, 1, cols_);
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+std::string TerminalView::screenDump() const {
+  std::ostringstream out;
+  for (int r = 1; r <= rows_; ++r) {
+    out << (r < 10 ? " " : "") << r << "|" << rowText(r) << "\n";
+  }
+  out << "cursor " << cursorRow() << "," << cursorCol()
+      << (cursorVisible_ ? " visible" : " hidden") << (altScreen_ ? ", alternate screen" : "")
+      << "\n";
+  return out.str();
+}
+
+int TerminalView::cursorRow() const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.row + 1;
+}
+
+int TerminalView::cursorCol() const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.col + 1;
+}
+
+KeyModes TerminalView::keyModes() {
+  // The emulator encodes a key by the modes the program set: Up is
+  // ESC [ A normally and ESC O A in application cursor-key mode; keypad 0
+  // is "0" normally and ESC O p in application keypad mode.
+  std::string probe;
+  auto sink = std::exchange(sink_, [&](std::string_view bytes) { probe.append(bytes); });
+  KeyModes modes;
+  vterm_keyboard_key(vt_, VTERM_KEY_UP, VTERM_MOD_NONE);
+  modes.applicationCursorKeys = probe == "\x1bOA";
+  probe.clear();
+  vterm_keyboard_key(vt_, VTERM_KEY_KP_0, VTERM_MOD_NONE);
+  modes.applicationKeypad = probe == "\x1bOp";
+  sink_ = std::move(sink);
+  return modes;
+}
+
+// ---------------------------------------------------------------------------
+
+PtySession::PtySession(SessionOptions options) : view_(options.rows, options.cols) {
   if (options.dir.empty()) {
     scratch_.emplace();
     dir_ = scratch_->path();
   } else {
     dir_ = options.dir;
   }
+  view_.onOutput([this](std::string_view bytes) { answer(bytes); });
 
   // Everything the child needs is made before fork(): after it, only
   // async-signal-safe calls.
@@ -178,27 +293,13 @@ PtySession::PtySession(SessionOptions options) : rows_(options.rows), cols_(opti
   const std::string dirString = dir_.string();
 
   winsize size{};
-  size.ws_row = static_cast<unsigned short>(rows_);
-  size.ws_col = static_cast<unsigned short>(cols_);
+  size.ws_row = static_cast<unsigned short>(options.rows);
+  size.ws_col = static_cast<unsigned short>(options.cols);
   if (openpty(&master_, &slave_, nullptr, nullptr, &size) < 0) fail("openpty");
   fcntl(master_, F_SETFD, FD_CLOEXEC);
   fcntl(slave_, F_SETFD, FD_CLOEXEC);
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
   if (tcgetattr(slave_, &initialModes_) < 0) fail("tcgetattr");
-
-  vt_ = vterm_new(rows_, cols_);
-  vterm_set_utf8(vt_, 1);
-  vterm_output_set_callback(vt_, &PtySession::onOutput, this);
-  screen_ = vterm_obtain_screen(vt_);
-  static const VTermScreenCallbacks callbacks = [] {
-    VTermScreenCallbacks c{};
-    c.settermprop = &PtySession::onTermProp;
-    c.bell = &PtySession::onBell;
-    return c;
-  }();
-  vterm_screen_set_callbacks(screen_, &callbacks, this);
-  vterm_screen_enable_altscreen(screen_, 1);
-  vterm_screen_reset(screen_, 1);
 
   pid_ = fork();
   if (pid_ < 0) fail("fork");
@@ -224,7 +325,6 @@ PtySession::~PtySession() {
     int status = 0;
     waitpid(pid_, &status, 0);
   }
-  if (vt_ != nullptr) vterm_free(vt_);
   if (master_ >= 0) ::close(master_);
   if (slave_ >= 0) ::close(slave_);
 }
@@ -243,42 +343,25 @@ void PtySession::send(std::string_view bytes) {
   }
 }
 
-void PtySession::sendKey(VTermKey key, VTermModifier mod) { vterm_keyboard_key(vt_, key, mod); }
-
-void PtySession::sendSignal(int signal) {
-  if (pid_ > 0 && !exit_) kill(pid_, signal);
-}
-
-void PtySession::onOutput(const char* bytes, std::size_t len, void* user) {
-  auto* self = static_cast<PtySession*>(user);
-  if (self->probing_) {
-    self->probe_.append(bytes, len);
-  } else if (!self->exit_) {
-    // The emulator's answers and encoded keys.  Called while output is
-    // being fed in, so this must not read: it waits briefly for room.
-    while (len > 0) {
-      const ssize_t n = ::write(self->master_, bytes, len);
-      if (n < 0) {
-        pollfd p{self->master_, POLLOUT, 0};
-        if ((errno != EAGAIN && errno != EINTR) || poll(&p, 1, 100) <= 0) return;
-        continue;
-      }
-      bytes += n;
-      len -= static_cast<std::size_t>(n);
+void PtySession::answer(std::string_view bytes) {
+  // The emulator's answers and encoded keys.  Called while output is
+  // being fed in, so this must not read: it waits briefly for room.
+  if (exit_) return;
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(master_, bytes.data(), bytes.size());
+    if (n < 0) {
+      pollfd p{master_, POLLOUT, 0};
+      if ((errno != EAGAIN && errno != EINTR) || poll(&p, 1, 100) <= 0) return;
+      continue;
     }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
   }
 }
 
-int PtySession::onTermProp(VTermProp prop, VTermValue* val, void* user) {
-  auto* self = static_cast<PtySession*>(user);
-  if (prop == VTERM_PROP_CURSORVISIBLE) self->cursorVisible_ = val->boolean != 0;
-  if (prop == VTERM_PROP_ALTSCREEN) self->altScreen_ = val->boolean != 0;
-  return 1;
-}
+void PtySession::sendKey(VTermKey key, VTermModifier mod) { view_.key(key, mod); }
 
-int PtySession::onBell(void* user) {
-  ++static_cast<PtySession*>(user)->bells_;
-  return 1;
+void PtySession::sendSignal(int signal) {
+  if (pid_ > 0 && !exit_) kill(pid_, signal);
 }
 
 bool PtySession::pump(milliseconds wait) {
@@ -291,7 +374,9 @@ bool PtySession::pump(milliseconds wait) {
     const ssize_t n = ::read(master_, buffer.data(), buffer.size());
     if (n <= 0) break;
     got = true;
-    vterm_input_write(vt_, buffer.data(), static_cast<std::size_t>(n));
+    const std::string_view bytes(buffer.data(), static_cast<std::size_t>(n));
+    transcript_.append(bytes);
+    view_.feed(bytes);
   }
   return got;
 }
@@ -341,74 +426,13 @@ std::optional<ExitInfo> PtySession::waitForExit(milliseconds timeout) {
   return exit_;
 }
 
-CellView PtySession::cell(int row, int col) const {
-  VTermScreenCell c{};
-  vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &c);
-  CellView view;
-  if (c.chars[0] == 0) {
-    view.glyph = " ";
-  } else {
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i) {
-      appendUtf8(view.glyph, c.chars[i]);
-    }
+bool PtySession::everShowed(const std::function<bool(const TerminalView&)>& shown) const {
+  TerminalView replay(view_.rows(), view_.cols());
+  for (char byte : transcript_) {
+    replay.feed(std::string_view(&byte, 1));
+    if (shown(replay)) return true;
   }
-  view.fg = c.fg;
-  view.bg = c.bg;
-  view.bold = c.attrs.bold != 0;
-  view.blink = c.attrs.blink != 0;
-  view.reverse = c.attrs.reverse != 0;
-  return view;
-}
-
-std::string PtySession::text(int row, int col, int length) const {
-  std::string out;
-  for (int c = col; c < col + length && c <= cols_; ++c) out += cell(row, c).glyph;
-  return out;
-}
-
-std::string PtySession::rowText(int row) const {
-  std::string out = text(row, 1, cols_);
-  while (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
-}
-
-std::string PtySession::screenDump() const {
-  std::ostringstream out;
-  for (int r = 1; r <= rows_; ++r) {
-    out << (r < 10 ? " " : "") << r << "|" << rowText(r) << "\n";
-  }
-  out << "cursor " << cursorRow() << "," << cursorCol()
-      << (cursorVisible_ ? " visible" : " hidden") << (altScreen_ ? ", alternate screen" : "")
-      << "\n";
-  return out.str();
-}
-
-int PtySession::cursorRow() const {
-  VTermPos pos;
-  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
-  return pos.row + 1;
-}
-
-int PtySession::cursorCol() const {
-  VTermPos pos;
-  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
-  return pos.col + 1;
-}
-
-KeyModes PtySession::keyModes() {
-  // The emulator encodes a key by the modes the program set: Up is
-  // ESC [ A normally and ESC O A in application cursor-key mode; keypad 0
-  // is "0" normally and ESC O p in application keypad mode.
-  probing_ = true;
-  KeyModes modes;
-  probe_.clear();
-  vterm_keyboard_key(vt_, VTERM_KEY_UP, VTERM_MOD_NONE);
-  modes.applicationCursorKeys = probe_ == "\x1bOA";
-  probe_.clear();
-  vterm_keyboard_key(vt_, VTERM_KEY_KP_0, VTERM_MOD_NONE);
-  modes.applicationKeypad = probe_ == "\x1bOp";
-  probing_ = false;
-  return modes;
+  return false;
 }
 
 termios PtySession::currentModes() const {

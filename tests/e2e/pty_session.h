@@ -95,6 +95,50 @@ struct KeyModes {
   bool operator==(const KeyModes&) const = default;
 };
 
+// A terminal emulator of a given size: what the program's output has
+// made of the screen.
+class TerminalView {
+ public:
+  TerminalView(int rows, int cols);
+  ~TerminalView();
+  TerminalView(const TerminalView&) = delete;
+  TerminalView& operator=(const TerminalView&) = delete;
+
+  void feed(std::string_view bytes);
+  // Where the emulator's answers and encoded keys go.
+  void onOutput(std::function<void(std::string_view)> sink) { sink_ = std::move(sink); }
+  void key(VTermKey key, VTermModifier mod);
+
+  int rows() const { return rows_; }
+  int cols() const { return cols_; }
+  // Rows and columns counted from 1.
+  CellView cell(int row, int col) const;
+  std::string text(int row, int col, int length) const;
+  std::string rowText(int row) const;  // trailing blanks removed
+  std::string screenDump() const;      // every row, for failure messages
+  int cursorRow() const;
+  int cursorCol() const;
+  bool cursorVisible() const { return cursorVisible_; }
+  bool altScreen() const { return altScreen_; }
+  int bells() const { return bells_; }
+  // The modes the program has left the emulator's keys in.
+  KeyModes keyModes();
+
+ private:
+  static int onTermProp(VTermProp prop, VTermValue* val, void* user);
+  static int onBell(void* user);
+  static void onBytes(const char* bytes, std::size_t len, void* user);
+
+  int rows_;
+  int cols_;
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  bool cursorVisible_ = true;
+  bool altScreen_ = false;
+  int bells_ = 0;
+  std::function<void(std::string_view)> sink_;
+};
+
 class PtySession {
  public:
   explicit PtySession(SessionOptions options = {});
@@ -121,20 +165,25 @@ class PtySession {
   // Waits for the program to end, reading its output meanwhile.
   std::optional<ExitInfo> waitForExit(milliseconds timeout = kDefaultWait);
 
-  // The screen, rows and columns counted from 1.
-  int rows() const { return rows_; }
-  int cols() const { return cols_; }
-  CellView cell(int row, int col) const;
-  std::string text(int row, int col, int length) const;
-  std::string rowText(int row) const;  // trailing blanks removed
-  std::string screenDump() const;      // every row, for failure messages
-  int cursorRow() const;
-  int cursorCol() const;
-  bool cursorVisible() const { return cursorVisible_; }
-  bool altScreen() const { return altScreen_; }
-  int bells() const { return bells_; }
-  // The modes the program has left the emulator's keys in.
-  KeyModes keyModes();
+  // The screen as it stands now.
+  const TerminalView& screen() const { return view_; }
+  int rows() const { return view_.rows(); }
+  int cols() const { return view_.cols(); }
+  CellView cell(int row, int col) const { return view_.cell(row, col); }
+  std::string text(int row, int col, int length) const { return view_.text(row, col, length); }
+  std::string rowText(int row) const { return view_.rowText(row); }
+  std::string screenDump() const { return view_.screenDump(); }
+  int cursorRow() const { return view_.cursorRow(); }
+  int cursorCol() const { return view_.cursorCol(); }
+  bool cursorVisible() const { return view_.cursorVisible(); }
+  bool altScreen() const { return view_.altScreen(); }
+  int bells() const { return view_.bells(); }
+  KeyModes keyModes() { return view_.keyModes(); }
+
+  // Whether the screen ever stood so that `shown` held, at any moment of
+  // the output so far (replayed byte by byte): for states that the
+  // program draws and replaces before a test could look.
+  bool everShowed(const std::function<bool(const TerminalView&)>& shown) const;
 
   // The pseudo-terminal's modes as the program started and as they are.
   const termios& initialModes() const { return initialModes_; }
@@ -142,28 +191,17 @@ class PtySession {
 
  private:
   bool pump(milliseconds wait);  // true when some output was read
-  static int onTermProp(VTermProp prop, VTermValue* val, void* user);
-  static int onBell(void* user);
-  static void onOutput(const char* bytes, std::size_t len, void* user);
+  void answer(std::string_view bytes);
 
   std::optional<ScratchDirectory> scratch_;
   std::filesystem::path dir_;
-  int rows_;
-  int cols_;
   int master_ = -1;
   int slave_ = -1;  // kept open so the modes can be read after the end
   pid_t pid_ = -1;
   std::optional<ExitInfo> exit_;
   termios initialModes_{};
-  VTerm* vt_ = nullptr;
-  VTermScreen* screen_ = nullptr;
-  bool cursorVisible_ = true;
-  bool altScreen_ = false;
-  int bells_ = 0;
-  // Where the emulator's answers go: to the program, or, while the key
-  // modes are probed, into `probe_`.
-  bool probing_ = false;
-  std::string probe_;
+  TerminalView view_;
+  std::string transcript_;  // everything the program wrote
 };
 
 // The modes a program must give back: input, output, control and local

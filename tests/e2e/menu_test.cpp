@@ -1,0 +1,182 @@
+// The interactive program as a user works with it: the directory listing,
+// an extraction and a routine listing from the menu, the quit, and the
+// menu's messages for names it refuses, and Ctrl+C while typing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/pty_session.h"
+
+namespace kestrin::e2e {
+namespace {
+
+constexpr int kLightGreen = 10;
+constexpr int kLightCyan = 11;
+constexpr int kLightRed = 12;
+constexpr int kYellow = 14;
+
+constexpr std::string_view kPrompt = "Enter Basic Program File Name to Print Subs & Functions: ";
+constexpr std::string_view kBackToMenu = "■ Press any key to return to Main Menu ■";
+
+// The program with the three demo programs in its directory.
+struct DemoSession {
+  DemoSession() {
+    for (const char* name : {"demo.bas", "sorting.bas", "strings.bas"}) dir.copyDemo(name);
+    SessionOptions options;
+    options.dir = dir.path();
+    session.emplace(options);
+  }
+  ScratchDirectory dir;
+  std::optional<PtySession> session;
+};
+
+bool atMenu(const PtySession& s) {
+  return s.text(21, 4, 57) == kPrompt && s.text(21, 61, 20) == std::string(20, ' ');
+}
+
+// The colour of the last non-blank cell of a text placed at row, col.
+int colourOf(const PtySession& s, int row, int col, std::string_view text) {
+  return s.cell(row, col + static_cast<int>(text.size()) - 1).fgPc();
+}
+
+TEST(MenuTest, AUserListsExtractsListsRoutinesAndQuits) {
+  DemoSession demo;
+  PtySession& s = *demo.session;
+  ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
+
+  // Enter alone lists the .bas files, five to a row of 15 columns.
+  s.send("\r");
+  ASSERT_TRUE(s.waitForText(23, 18, kBackToMenu)) << s.screenDump();
+  EXPECT_EQ(s.rowText(14), " Gathering information from current directory...");
+  EXPECT_EQ(colourOf(s, 14, 1, " Gathering"), kLightCyan);
+  EXPECT_EQ(s.rowText(16), "demo.bas       sorting.bas    strings.bas");
+  EXPECT_EQ(s.cell(16, 31).fgPc(), kYellow);
+  EXPECT_EQ(s.cell(23, 18).fgPc(), kLightRed);
+  EXPECT_FALSE(demo.dir.exists("dir.lst"));
+
+  // A key brings the menu back, and is not typed into the prompt.
+  s.send("x");
+  ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
+  s.settle();
+  EXPECT_TRUE(atMenu(s)) << s.screenDump();
+
+  // A name typed at the prompt is echoed in yellow and extracted; the
+  // title and the menu come back.
+  s.send("demo");
+  ASSERT_TRUE(s.waitForText(21, 61, "demo")) << s.screenDump();
+  EXPECT_EQ(s.cell(21, 61).fgPc(), kYellow);
+  s.send("\r");
+  ASSERT_TRUE(s.waitUntil([&] { return demo.dir.exists("Max%.bas"); })) << s.screenDump();
+  ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
+  for (const char* name : {"ShowMenu.bas", "PrintRep.bas", "Balance#.bas"}) {
+    EXPECT_TRUE(demo.dir.exists(name)) << name;
+  }
+
+  // L asks for a file whose routine names are shown in a grid.
+  s.send("L\r");
+  ASSERT_TRUE(s.waitForText(17, 1, " or [ENTER] to list files: ")) << s.screenDump();
+  EXPECT_EQ(s.rowText(15), " Enter filename to list subs & functions to screen,");
+  EXPECT_EQ(colourOf(s, 15, 1, " Enter"), kLightCyan);
+  s.send("demo\r");
+  ASSERT_TRUE(s.waitForText(23, 19, kBackToMenu)) << s.screenDump();
+  EXPECT_EQ(s.rowText(13), " Processing demo.bas to display subs and functions names...");
+  EXPECT_EQ(s.cell(13, 13).fgPc(), kYellow);
+  struct Entry {
+    int col;
+    std::string text;
+  };
+  for (const Entry& e : {Entry{2, "SUB: ShowMenu"}, Entry{17, "SUB: PrintRep"},
+                         Entry{32, "FNCT: Balance#"}, Entry{47, "FNCT: Max%"}}) {
+    EXPECT_EQ(s.text(15, e.col, static_cast<int>(e.text.size())), e.text);
+    EXPECT_EQ(s.cell(15, e.col).fgPc(), kLightGreen) << e.text;
+    EXPECT_EQ(colourOf(s, 15, e.col, e.text), kYellow) << e.text;
+  }
+  s.send(" ");
+  ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
+
+  // Q: the farewell, and the shell gets its terminal back with status 0.
+  s.send("Q\r");
+  const auto end = s.waitForExit();
+  ASSERT_TRUE(end.has_value()) << s.screenDump();
+  EXPECT_TRUE(end->exited);
+  EXPECT_EQ(end->status, 0);
+  EXPECT_EQ(s.text(18, 20, 34), " ■ Thank you for using KESTRIN! ■ ") << s.screenDump();
+  EXPECT_TRUE(sameModes(s.currentModes(), s.initialModes()));
+  EXPECT_TRUE(s.cursorVisible());
+}
+
+// An answer at the menu's prompt that the menu refuses.
+struct RefusedAnswer {
+  const char* what;
+  const char* typed;
+  int row;
+  int col;
+  std::string message;
+  int colour;
+  bool ends;  // the program ends (status 1); else the menu comes back
+};
+
+void PrintTo(const RefusedAnswer& c, std::ostream* out) { *out << c.what; }
+
+class RefusedAnswerTest : public ::testing::TestWithParam<RefusedAnswer> {};
+
+TEST_P(RefusedAnswerTest, ShowsItsMessage) {
+  const RefusedAnswer& c = GetParam();
+  DemoSession demo;
+  PtySession& s = *demo.session;
+  ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
+  s.send(std::string(c.typed) + "\r");
+  ASSERT_TRUE(s.waitForText(c.row, c.col, c.message)) << s.screenDump();
+  EXPECT_EQ(colourOf(s, c.row, c.col, c.message), c.colour);
+  if (c.ends) {
+    const auto end = s.waitForExit();
+    ASSERT_TRUE(end.has_value()) << s.screenDump();
+    EXPECT_TRUE(end->exited);
+    EXPECT_EQ(end->status, 1);
+    EXPECT_EQ(s.text(18, 20, 34), " ■ Thank you for using KESTRIN! ■ ") << s.screenDump();
+  } else {
+    // After the pause the title and the menu come back, ready for a name.
+    ASSERT_TRUE(s.waitUntil([&] { return atMenu(s) && s.rowText(c.row).empty(); }))
+        << s.screenDump();
+    s.send("Q\r");
+    const auto end = s.waitForExit();
+    ASSERT_TRUE(end.has_value()) << s.screenDump();
+    EXPECT_EQ(end->status, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Menu, RefusedAnswerTest,
+    ::testing::Values(
+        RefusedAnswer{"MissingFile", "nosuch", 23, 1,
+                      "  Error: nosuch.bas does not exist in this directory", kLightRed, false},
+        RefusedAnswer{"BlankInTheName", "my prog", 23, 1, " Error: Wrong or no filename given ",
+                      kYellow, false},
+        RefusedAnswer{"NineCharactersWithoutBas", "abcdefghi", 18, 2,
+                      "Error Located: Unacceptable filename: Read documentation", kYellow, true}),
+    [](const ::testing::TestParamInfo<RefusedAnswer>& info) { return info.param.what; });
+
+TEST(MenuTest, CtrlCWhileTypingEndsAfterAKey) {
+  DemoSession demo;
+  PtySession& s = *demo.session;
+  ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
+  s.send("de");
+  ASSERT_TRUE(s.waitForText(21, 61, "de")) << s.screenDump();
+  s.send("\x03");
+  ASSERT_TRUE(s.waitForText(21, 63, "*Break*")) << s.screenDump();
+  ASSERT_TRUE(s.waitForText(22, 1, "Hit any key to return to system")) << s.screenDump();
+  s.settle();
+  s.send("x");
+  const auto end = s.waitForExit();
+  ASSERT_TRUE(end.has_value()) << s.screenDump();
+  EXPECT_TRUE(end->exited);
+  EXPECT_EQ(end->status, 130);
+  EXPECT_TRUE(sameModes(s.currentModes(), s.initialModes()));
+  EXPECT_TRUE(s.cursorVisible());
+  EXPECT_EQ(s.keyModes(), KeyModes{});
+}
+
+}  // namespace
+}  // namespace kestrin::e2e

@@ -421,9 +421,8 @@ std::optional<Key> Terminal::readKey(std::optional<Nanos> deadline) {
     const int ready = poll(waits, 2, timeout);
     if (ready <= 0) continue;  // timed out, or a signal: look again
     if (waits[1].revents != 0) signals_.drainWake();
-    // The terminal has gone away with nothing left to read.
-    if ((waits[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (waits[0].revents & POLLIN) == 0)
-      hungUp_ = true;
+    // The terminal has gone away (what it sent before has been read).
+    if ((waits[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) hungUp_ = true;
   }
 }
 

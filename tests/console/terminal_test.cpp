@@ -1,0 +1,505 @@
+// The terminal driven through a pseudo-terminal: what ncurses reads from
+// the bytes a real terminal would send, what ends up in its window, and
+// what the terminal is left with at the end.
+#include "console/terminal.h"
+
+#include <curses.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <csignal>
+#include <ctime>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "console/signal_watch.h"
+#include "console/system_clock.h"
+#include "support/fake_devices.h"
+
+namespace kestrin {
+namespace {
+
+using namespace std::chrono_literals;
+
+Key ext(int scanCode) { return Key{'\0', static_cast<char>(scanCode)}; }
+Key byte(int code) { return Key(1, static_cast<char>(code)); }
+
+// A pseudo-terminal whose slave side the Terminal drives.  A reader
+// thread keeps the master side drained, as a terminal emulator would, and
+// keeps what ncurses wrote.
+class PtyTerminal {
+ public:
+  PtyTerminal(const char* termName, Clock& clock, bool noColor = false, int rows = 25, int cols = 80) {
+    winsize size = {};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(cols);
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty");
+    tcgetattr(slave_, &before_);
+    if (pipe(stop_) != 0) throw std::runtime_error("pipe");
+    reader_ = std::thread([this] { pump(); });
+    in_ = fdopen(slave_, "r");
+    out_ = fdopen(dup(slave_), "w");
+    signals_.emplace(true);
+    terminal_.emplace(clock, *signals_, noColor, in_, out_, termName);
+  }
+
+  ~PtyTerminal() {
+    terminal_.reset();
+    signals_.reset();
+    [[maybe_unused]] const auto n = write(stop_[1], "x", 1);
+    reader_.join();
+    std::fclose(in_);
+    std::fclose(out_);
+    if (master_ >= 0) close(master_);
+    close(stop_[0]);
+    close(stop_[1]);
+  }
+
+  Terminal& terminal() { return *terminal_; }
+  void type(const std::string& bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+  void resize(int rows, int cols) {
+    winsize size = {};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(cols);
+    ioctl(master_, TIOCSWINSZ, &size);
+    std::raise(SIGWINCH);  // the pty is not our controlling terminal
+  }
+  // The terminal emulator goes away.
+  void hangUp() {
+    [[maybe_unused]] const auto n = write(stop_[1], "x", 1);
+    reader_.join();
+    close(master_);
+    master_ = -1;
+    reader_ = std::thread([] {});
+  }
+
+  // Everything written to the terminal after `from` bytes.  A marker
+  // written behind it shows when all of it has come through the pty.
+  std::string output(std::size_t from = 0) {
+    const std::string marker = "\x1b_mark" + std::to_string(++marks_) + "\x1b\\";
+    if (write(slave_, marker.data(), marker.size()) != ssize_t(marker.size())) return {};
+    std::unique_lock lock(mutex_);
+    arrived_.wait_for(lock, 5s, [&] { return written_.find(marker, scanned_) != std::string::npos; });
+    const std::size_t at = written_.find(marker, scanned_);
+    if (at == std::string::npos) return {};
+    written_.erase(at, marker.size());
+    scanned_ = at;
+    return from < written_.size() ? written_.substr(from) : std::string();
+  }
+  std::size_t outputSize() { return output().size(); }
+
+  termios modesBefore() const { return before_; }
+  termios modesNow() const {
+    termios now;
+    tcgetattr(slave_, &now);
+    return now;
+  }
+
+ private:
+  void pump() {
+    char buffer[4096];
+    for (;;) {
+      pollfd fds[2] = {{master_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+      if (poll(fds, 2, -1) < 0) continue;
+      if (fds[1].revents != 0) return;
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) return;
+      std::lock_guard lock(mutex_);
+      written_.append(buffer, static_cast<std::size_t>(n));
+      arrived_.notify_all();
+    }
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  int stop_[2] = {-1, -1};
+  termios before_ = {};
+  std::FILE* in_ = nullptr;
+  std::FILE* out_ = nullptr;
+  std::thread reader_;
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::string written_;
+  std::size_t scanned_ = 0;
+  int marks_ = 0;
+  std::optional<SignalWatch> signals_;
+  std::optional<Terminal> terminal_;
+};
+
+// What ncurses holds for a cell of its window (rows and columns from 1).
+struct ShownCell {
+  wchar_t glyph = 0;
+  attr_t attributes = 0;
+  short foreground = -1;  // terminal colour numbers; -1 without colours
+  short background = -1;
+};
+
+ShownCell shownAt(int row, int col) {
+  cchar_t cell;
+  mvwin_wch(stdscr, row - 1, col - 1, &cell);
+  wchar_t text[CCHARW_MAX + 1] = {};
+  ShownCell shown;
+  short pair = 0;
+  getcchar(&cell, text, &shown.attributes, &pair, nullptr);
+  shown.glyph = text[0];
+  if (has_colors()) pair_content(pair, &shown.foreground, &shown.background);
+  shown.attributes &= (A_BOLD | A_BLINK | A_REVERSE);
+  return shown;
+}
+
+Screen blueScreen() {
+  Screen screen;
+  screen.fill(Cell{' ', 0x17});
+  return screen;
+}
+
+// Keys --------------------------------------------------------------------
+
+struct KeyCase {
+  const char* termName;
+  std::string typed;
+  Key key;
+};
+
+class TypedBytes : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(TypedBytes, BecomeThePcKey) {
+  const KeyCase& c = GetParam();
+  SystemClock clock;
+  PtyTerminal pty(c.termName, clock);
+  // A key the terminal cannot show, then the bytes, then a plain letter:
+  // exactly the one key comes between.
+  pty.type("\xe2\x82\xac" + c.typed + "z");
+  EXPECT_EQ(pty.terminal().readKey(clock.now() + 2s), c.key);
+  EXPECT_EQ(pty.terminal().readKey(clock.now() + 2s), byte('z'));
+}
+
+const KeyCase kKeyCases[] = {
+    {"xterm-256color", "\x1b[1;5D", ext(115)}, {"xterm-256color", "\x1b[1;5C", ext(116)},
+    {"xterm-256color", "\x1b[1;5F", ext(117)}, {"xterm-256color", "\x1bOA", ext(72)},
+    {"xterm-256color", "\x1b[A", ext(72)},     {"xterm-256color", "\x1bOH", ext(71)},
+    {"xterm-256color", "\x1b[F", ext(79)},     {"xterm-256color", "\x1b[3~", ext(83)},
+    {"xterm-256color", "\x1b[2~", ext(82)},    {"xterm-256color", "\x1bOP", ext(59)},
+    {"xterm-256color", "\x1b[24~", ext(134)},  {"xterm-256color", "\xc3\xa9", byte(0x82)},
+    {"xterm-256color", "\x03", byte(3)},       {"xterm-256color", "\x7f", byte(8)},
+    {"xterm-256color", "\r", byte(13)},        {"xterm-256color", "\x1c", byte(28)},
+    {"xterm-256color", "\x1bx", ext(45)},      {"xterm-256color", "\x1b" "5", ext(124)},
+    {"tmux-256color", "\x1b[1;5D", ext(115)},  {"tmux-256color", "\x1b[1;5C", ext(116)},
+    {"tmux-256color", "\x1b[1;5F", ext(117)},  {"tmux-256color", "\x1b[1~", ext(71)},
+    {"tmux-256color", "\x1b[4~", ext(79)},     {"tmux-256color", "\x1bOB", ext(80)},
+    {"screen", "\x1b[1;5D", ext(115)},         {"screen", "\x1b[1;5C", ext(116)},
+    {"screen", "\x1b[1;5F", ext(117)},         {"screen", "\x1bOd", ext(115)},
+    {"screen", "\x1bOc", ext(116)},            {"screen", "\x1b[1~", ext(71)},
+    {"screen", "\x1b[D", ext(75)},
+};
+INSTANTIATE_TEST_SUITE_P(Terminals, TypedBytes, ::testing::ValuesIn(kKeyCases));
+
+TEST(TerminalKeys, ALoneEscIsEscAfterAMoment) {
+  SystemClock clock;
+  PtyTerminal pty("xterm-256color", clock);
+  pty.type("\x1b");
+  const Nanos start = clock.now();
+  EXPECT_EQ(pty.terminal().readKey(clock.now() + 2s), byte(27));
+  EXPECT_LT(clock.now() - start, 500ms);
+}
+
+TEST(TerminalKeys, ABurstOfKeysComesOutInOrder) {
+  SystemClock clock;
+  PtyTerminal pty("xterm-256color", clock);
+  pty.type("ab\x1b[1;5D\xc3\xa9\x1bOA\r");
+  for (const Key& expected : {byte('a'), byte('b'), ext(115), byte(0x82), ext(72), byte(13)}) {
+    EXPECT_EQ(pty.terminal().readKey(clock.now() + 2s), expected);
+  }
+  EXPECT_EQ(pty.terminal().readKey(clock.now()), std::nullopt);  // nothing more: no wait
+}
+
+TEST(TerminalKeys, NoKeyBeforeTheDeadline) {
+  testing::VirtualClock clock;
+  PtyTerminal pty("xterm-256color", clock);
+  EXPECT_EQ(pty.terminal().readKey(clock.now() - 1ms), std::nullopt);
+  EXPECT_EQ(pty.terminal().readKey(clock.now()), std::nullopt);
+}
+
+TEST(TerminalKeys, AnEndSignalEndsTheWait) {
+  SystemClock clock;
+  PtyTerminal pty("xterm-256color", clock);
+  // SIGTERM comes 30 ms into a wait without a deadline.
+  sigevent event = {};
+  event.sigev_notify = SIGEV_SIGNAL;
+  event.sigev_signo = SIGTERM;
+  timer_t timer;
+  ASSERT_EQ(timer_create(CLOCK_MONOTONIC, &event, &timer), 0);
+  itimerspec when = {};
+  when.it_value.tv_nsec = 30'000'000;
+  timer_settime(timer, 0, &when, nullptr);
+  const Nanos start = clock.now();
+  EXPECT_EQ(pty.terminal().readKey(std::nullopt), std::nullopt);
+  timer_delete(timer);
+  EXPECT_LT(clock.now() - start, 1s);
+  EXPECT_EQ(pty.terminal().pendingEndSignal(), SIGTERM);
+  // And it stays pending: every later wait returns at once.
+  EXPECT_EQ(pty.terminal().readKey(std::nullopt), std::nullopt);
+}
+
+TEST(TerminalKeys, AVanishedTerminalEndsLikeAHangUp) {
+  SystemClock clock;
+  PtyTerminal pty("xterm-256color", clock);
+  EXPECT_EQ(pty.terminal().pendingEndSignal(), 0);
+  pty.hangUp();
+  EXPECT_EQ(pty.terminal().readKey(std::nullopt), std::nullopt);
+  EXPECT_EQ(pty.terminal().pendingEndSignal(), SIGHUP);
+}
+
+// Drawing -----------------------------------------------------------------
+
+struct LookCase {
+  const char* termName;
+  bool noColor;
+  std::uint8_t attr;
+  ShownCell shown;  // glyph left out: checked separately
+};
+
+class CellLooks : public ::testing::TestWithParam<LookCase> {};
+
+TEST_P(CellLooks, ShowThePcAttribute) {
+  const LookCase& c = GetParam();
+  testing::VirtualClock clock;
+  PtyTerminal pty(c.termName, clock, c.noColor);
+  Screen screen = blueScreen();
+  screen.at(3, 7) = Cell{'X', c.attr};
+  pty.terminal().flush(screen, CursorState{});
+  const ShownCell shown = shownAt(3, 7);
+  EXPECT_EQ(shown.glyph, L'X');
+  EXPECT_EQ(shown.attributes, c.shown.attributes) << "attribute " << int(c.attr);
+  EXPECT_EQ(shown.foreground, c.shown.foreground) << "attribute " << int(c.attr);
+  EXPECT_EQ(shown.background, c.shown.background) << "attribute " << int(c.attr);
+}
+
+const LookCase kLookCases[] = {
+    // 16 colours: PC numbers in the terminal's order, bright ones as 8-15.
+    {"xterm-256color", false, 0x1E, {0, A_NORMAL, COLOR_YELLOW + 8, COLOR_BLUE}},
+    {"xterm-256color", false, 0x17, {0, A_NORMAL, COLOR_WHITE, COLOR_BLUE}},
+    {"xterm-256color", false, 0x07, {0, A_NORMAL, COLOR_WHITE, COLOR_BLACK}},
+    {"xterm-256color", false, 0x00, {0, A_NORMAL, COLOR_BLACK, COLOR_BLACK}},
+    {"xterm-256color", false, 0x14, {0, A_NORMAL, COLOR_RED, COLOR_BLUE}},
+    {"xterm-256color", false, 0x63, {0, A_NORMAL, COLOR_CYAN, COLOR_YELLOW}},
+    {"xterm-256color", false, 0x79, {0, A_NORMAL, COLOR_BLUE + 8, COLOR_WHITE}},
+    {"xterm-256color", false, 0x9C, {0, A_BLINK, COLOR_RED + 8, COLOR_BLUE}},
+    {"xterm-256color", false, 0x08, {0, A_NORMAL, COLOR_BLACK + 8, COLOR_BLACK}},
+    // 8 colours: bright foregrounds in bold.
+    {"xterm", false, 0x1E, {0, A_BOLD, COLOR_YELLOW, COLOR_BLUE}},
+    {"xterm", false, 0x17, {0, A_NORMAL, COLOR_WHITE, COLOR_BLUE}},
+    {"xterm", false, 0x07, {0, A_NORMAL, COLOR_WHITE, COLOR_BLACK}},
+    {"xterm", false, 0x00, {0, A_NORMAL, COLOR_BLACK, COLOR_BLACK}},
+    {"xterm", false, 0x42, {0, A_NORMAL, COLOR_GREEN, COLOR_RED}},
+    // No colours: light grey background reversed, bright foreground bold.
+    {"xterm-mono", false, 0x70, {0, A_REVERSE, -1, -1}},
+    {"xterm-mono", false, 0x1E, {0, A_BOLD, -1, -1}},
+    {"xterm-256color", true, 0x17, {0, A_NORMAL, -1, -1}},
+    {"xterm-256color", true, 0x7F, {0, A_REVERSE | A_BOLD, -1, -1}},
+};
+INSTANTIATE_TEST_SUITE_P(Terminals, CellLooks, ::testing::ValuesIn(kLookCases));
+
+TEST(TerminalDrawing, ColoursShownByKindOfTerminal) {
+  struct Case {
+    const char* termName;
+    bool noColor;
+    int colors;
+  };
+  for (const Case c : {Case{"xterm-256color", false, 16}, Case{"xterm-16color", false, 16}, Case{"xterm", false, 8},
+                       Case{"screen", false, 8}, Case{"xterm-mono", false, 0}, Case{"xterm-256color", true, 0}}) {
+    testing::VirtualClock clock;
+    PtyTerminal pty(c.termName, clock, c.noColor);
+    EXPECT_EQ(pty.terminal().colorsShown(), c.colors) << c.termName;
+    EXPECT_EQ(pty.terminal().monochrome(), c.colors == 0) << c.termName;
+  }
+}
+
+TEST(TerminalDrawing, EveryByteShowsItsGlyph) {
+  testing::VirtualClock clock;
+  PtyTerminal pty("xterm-256color", clock);
+  Screen screen = blueScreen();
+  for (int b = 0; b < 256; ++b) screen.at(1 + b / 80, 1 + b % 80) = Cell{static_cast<std::uint8_t>(b), 0x1F};
+  pty.terminal().flush(screen, CursorState{});
+  EXPECT_EQ(shownAt(1, 1).glyph, L' ');
+  EXPECT_EQ(shownAt(1, 2).glyph, L'☺');
+  EXPECT_EQ(shownAt(1, 14).glyph, L'♪');
+  EXPECT_EQ(shownAt(2, 48).glyph, L'⌂');       // byte 127
+  EXPECT_EQ(shownAt(2, 65).glyph, L'É');       // byte 144
+  EXPECT_EQ(shownAt(4, 16).glyph, L'\u00A0');  // byte 255
+  // And they reach the terminal as UTF-8.
+  const std::string written = pty.output();
+  EXPECT_NE(written.find("\xe2\x98\xba"), std::string::npos);  // ☺
+  EXPECT_NE(written.find("\xe2\x8c\x82"), std::string::npos);  // ⌂
+}
+
+TEST(TerminalDrawing, ChangesWithinAFrameAreHeldBackThenDrawn) {
+  testing::VirtualClock clock;
+  PtyTerminal pty("xterm-256color", clock);
+  Terminal& terminal = pty.terminal();
+  Screen screen = blueScreen();
+  terminal.flush(screen, CursorState{});
+
+  clock.advance(1ms);
+  screen.at(18, 12) = Cell{'.', 0x1B};
+  terminal.changed(screen, CursorState{});
+  EXPECT_EQ(shownAt(18, 12).glyph, L' ') << "a change right after a draw waits for the frame";
+
+  clock.advance(15ms);
+  terminal.pendingEndSignal();  // any console operation
+  EXPECT_EQ(shownAt(18, 12).glyph, L' ') << "still within 1/60 s";
+  clock.advance(1ms);
+  terminal.pendingEndSignal();
+  EXPECT_EQ(shownAt(18, 12).glyph, L'.');
+
+  // A change after a quiet frame shows at once, and flush always draws.
+  clock.advance(20ms);
+  screen.at(18, 13) = Cell{'.', 0x1B};
+  terminal.changed(screen, CursorState{});
+  EXPECT_EQ(shownAt(18, 13).glyph, L'.');
+  screen.at(18, 14) = Cell{'.', 0x1B};
+  terminal.flush(screen, CursorState{});
+  EXPECT_EQ(shownAt(18, 14).glyph, L'.');
+}
+
+TEST(TerminalDrawing, OneChangedCellCostsAFewBytes) {
+  testing::VirtualClock clock;
+  PtyTerminal pty("xterm-256color", clock);
+  Screen screen = blueScreen();
+  pty.terminal().flush(screen, CursorState{});
+  const std::size_t before = pty.outputSize();
+  screen.at(18, 40) = Cell{'.', 0x1E};
+  pty.terminal().flush(screen, CursorState{});
+  const std::string dot = pty.output(before);
+  EXPECT_NE(dot.find('.'), std::string::npos);
+  EXPECT_LT(dot.size(), 64u) << "drawing one dot wrote " << ::testing::PrintToString(dot);
+  const std::size_t after = pty.outputSize();
+  pty.terminal().flush(screen, CursorState{});
+  EXPECT_EQ(pty.outputSize(), after) << "nothing changed, nothing written";
+}
+
+TEST(TerminalDrawing, ASmallerTerminalShowsThePartThatFits) {
+  struct Case {
+    int rows;
+    int cols;
+  };
+  for (const Case c : {Case{24, 80}, Case{10, 40}, Case{1, 1}}) {
+    testing::VirtualClock clock;
+    PtyTerminal pty("xterm-256color", clock, false, c.rows, c.cols);
+    Screen screen = blueScreen();
+    screen.at(c.rows, c.cols) = Cell{'A', 0x1F};
+    screen.at(25, 80) = Cell{'Z', 0x1F};
+    CursorState cursor;
+    cursor.row = 25;
+    cursor.col = 80;
+    cursor.visible = true;
+    pty.terminal().flush(screen, cursor);
+    EXPECT_EQ(LINES, c.rows);
+    EXPECT_EQ(shownAt(c.rows, c.cols).glyph, L'A') << c.rows << "x" << c.cols;
+    pty.type("k");
+    EXPECT_EQ(pty.terminal().readKey(clock.now()), byte('k'));
+  }
+}
+
+TEST(TerminalDrawing, AResizeRedrawsTheWholeScreen) {
+  testing::VirtualClock clock;
+  PtyTerminal pty("xterm-256color", clock);
+  Screen screen = blueScreen();
+  screen.at(25, 80) = Cell{'Z', 0x1F};
+  screen.at(20, 60) = Cell{'Y', 0x1F};
+  pty.terminal().flush(screen, CursorState{});
+
+  pty.resize(20, 60);
+  pty.terminal().pendingEndSignal();
+  EXPECT_EQ(LINES, 20);
+  EXPECT_EQ(COLS, 60);
+  EXPECT_EQ(shownAt(20, 60).glyph, L'Y');
+
+  const std::size_t before = pty.outputSize();
+  pty.resize(25, 80);
+  pty.terminal().pendingEndSignal();
+  EXPECT_EQ(LINES, 25);
+  EXPECT_EQ(shownAt(25, 80).glyph, L'Z');
+  const std::string redraw = pty.output(before);
+  EXPECT_NE(redraw.find("\x1b[2J"), std::string::npos) << "the terminal's screen is cleared and drawn anew";
+  EXPECT_NE(redraw.find('Z'), std::string::npos);
+}
+
+TEST(TerminalDrawing, CursorShapesFollowTheTypingMode) {
+  testing::VirtualClock clock;
+  PtyTerminal pty("xterm-256color", clock);
+  Screen screen = blueScreen();
+  CursorState cursor;
+  cursor.row = 5;
+  cursor.col = 10;
+  pty.terminal().flush(screen, cursor);
+  EXPECT_EQ(pty.output().find("\x1b[?25h"), std::string::npos) << "hidden at first";
+
+  struct Step {
+    bool visible;
+    bool insert;
+    const char* expected;
+  };
+  for (const Step step : {Step{true, false, "\x1b[3 q"}, Step{true, true, "\x1b[1 q"}, Step{false, false, "\x1b[?25l"}}) {
+    const std::size_t before = pty.outputSize();
+    cursor.visible = step.visible;
+    cursor.insertMode = step.insert;
+    pty.terminal().flush(screen, cursor);
+    EXPECT_NE(pty.output(before).find(step.expected), std::string::npos)
+        << "visible " << step.visible << " insert " << step.insert;
+  }
+}
+
+// The end -----------------------------------------------------------------
+
+TEST(TerminalEnd, RestoreLeavesTheScreenAndGivesTheTerminalBack) {
+  testing::VirtualClock clock;
+  PtyTerminal pty("xterm-256color", clock);
+  Screen screen = blueScreen();
+  screen.at(21, 30) = Cell{'F', 0x1E};
+  CursorState cursor;
+  cursor.row = 23;
+  cursor.col = 1;
+  cursor.visible = true;
+  pty.terminal().flush(screen, cursor);
+  const std::string drawn = pty.output();
+  // Drawn on the normal screen: the alternate one ncurses entered is left.
+  ASSERT_NE(drawn.rfind("\x1b[?1049l"), std::string::npos);
+  EXPECT_GT(drawn.rfind("\x1b[?1049l"), drawn.rfind("\x1b[?1049h"));
+
+  const termios during = pty.modesNow();
+  EXPECT_EQ(during.c_lflag & ICANON, 0u);
+  EXPECT_EQ(during.c_cc[VINTR], _POSIX_VDISABLE) << "Ctrl+C is a key, not SIGINT";
+
+  const std::size_t before = pty.outputSize();
+  pty.terminal().restore();
+  const std::string tail = pty.output(before);
+  EXPECT_NE(tail.find("\x1b[?25h"), std::string::npos) << "cursor shown";
+  EXPECT_NE(tail.find("\x1b[2 q"), std::string::npos) << "cursor in its usual shape";
+  EXPECT_NE(tail.find("\x1b[?1l"), std::string::npos) << "keypad mode left";
+  EXPECT_EQ(tail.substr(tail.size() - 7), "\x1b[23;1H") << "cursor at row 23, column 1";
+  EXPECT_EQ(tail.find("\x1b[2J"), std::string::npos) << "the screen stays";
+  EXPECT_EQ(tail.find("\x1b[J"), std::string::npos) << "the screen stays";
+
+  const termios after = pty.modesNow();
+  const termios found = pty.modesBefore();
+  EXPECT_EQ(after.c_lflag, found.c_lflag);
+  EXPECT_EQ(after.c_iflag, found.c_iflag);
+  EXPECT_EQ(after.c_oflag, found.c_oflag);
+  EXPECT_EQ(after.c_cc[VINTR], found.c_cc[VINTR]);
+
+  const std::size_t restored = pty.outputSize();
+  pty.terminal().restore();  // a second time does nothing
+  EXPECT_EQ(pty.outputSize(), restored);
+}
+
+}  // namespace
+}  // namespace kestrin

@@ -111,6 +111,7 @@ struct FileChannels::Impl {
   // Index 0 is never used: channel numbers run from 1 to 255.
   std::array<std::unique_ptr<Channel>, kLastChannel + 1> channels;
   int failedEndStore = 0;
+  DirectoryNames names;
   // The end action holds a weak copy: should the console outlive the
   // channels, their end action does nothing instead of reaching freed
   // memory.
@@ -169,7 +170,7 @@ std::int16_t FileChannels::freeChannel() const {
 
 void FileChannels::openForInput(std::string_view name, std::int16_t channel) {
   impl_->checkNewChannel(name, channel);
-  const std::string path = resolveFileName(name);
+  const std::string path = impl_->names.resolve(name);
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) throw BasicError(inputOpenError(errno));
   struct stat info;
@@ -183,7 +184,7 @@ void FileChannels::openForInput(std::string_view name, std::int16_t channel) {
 
 void FileChannels::openForOutput(std::string_view name, std::int16_t channel) {
   impl_->checkNewChannel(name, channel);
-  const std::string path = resolveFileName(name);
+  const std::string path = impl_->names.resolve(name);
   // Opened without truncating first: the file is emptied only once it is
   // known not to be open on another channel.
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
@@ -265,7 +266,7 @@ void FileChannels::closeAll() {
 void FileChannels::deleteFile(std::string_view name) {
   checkFileName(name);
   if (name.empty()) throw BasicError(53);
-  const std::string path = resolveFileName(name);
+  const std::string path = impl_->names.resolve(name);
   struct stat info;
   if (lstat(path.c_str(), &info) != 0) throw BasicError(errno == ENOENT ? 53 : 75);
   if (S_ISDIR(info.st_mode)) throw BasicError(75);
@@ -276,7 +277,7 @@ void FileChannels::deleteFile(std::string_view name) {
 std::optional<std::int32_t> FileChannels::fileLength(std::string_view name) {
   checkFileName(name);
   if (name.empty()) return std::nullopt;
-  const std::string path = resolveFileName(name);
+  const std::string path = impl_->names.resolve(name);
   struct stat info;
   if (stat(path.c_str(), &info) != 0) {
     if (errno == ENOENT) return std::nullopt;

@@ -6,6 +6,10 @@
 // of the directory.
 #pragma once
 
+#include <sys/types.h>
+
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -27,6 +31,35 @@ bool sameNameIgnoringCase(std::string_view a, std::string_view b);
 // "demo.BAS"), which gives the same answer every time; else `name`
 // unchanged (no such entry).
 std::string resolveFileName(std::string_view name);
+
+// resolveFileName with a memory of the current directory's names, so
+// that a name not found as spelt costs no reading of the whole directory.
+// The memory is kept true by the kernel's notices of entries made,
+// removed and renamed there (inotify), whoever makes the change; without
+// such notices, or when they overflow, the directory is read again.
+class DirectoryNames {
+ public:
+  DirectoryNames();
+  ~DirectoryNames();
+  DirectoryNames(const DirectoryNames&) = delete;
+  DirectoryNames& operator=(const DirectoryNames&) = delete;
+
+  std::string resolve(std::string_view name);
+
+ private:
+  bool current();  // the memory holds the current directory, up to date
+  void rebuild();
+  void applyNotices();
+  void forget();
+
+  int notifyFd_ = -1;
+  int watch_ = -1;
+  bool valid_ = false;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+  // Names by their lower-case form; each set in byte order.
+  std::map<std::string, std::set<std::string>, std::less<>> names_;
+};
 
 // A to Z into a to z, and the other way round; no other byte changes.
 std::string toLowerLetters(std::string_view text);

@@ -10,7 +10,6 @@ namespace {
 constexpr char kCr = 13;
 constexpr char kLf = 10;
 constexpr char kNul = 0;
-constexpr char kEndOfText = 26;
 }  // namespace
 
 LineReader::LineReader(ByteSource& source, std::size_t blockSize)
@@ -18,8 +17,7 @@ LineReader::LineReader(ByteSource& source, std::size_t blockSize)
       blockSize_(blockSize == 0 ? 1 : blockSize),
       block_(std::make_unique_for_overwrite<char[]>(blockSize_)) {}
 
-bool LineReader::fill() {
-  if (pos_ < end_) return true;
+bool LineReader::refill() {
   if (exhausted_) return false;
   pos_ = 0;
   end_ = source_.read(block_.get(), blockSize_);
@@ -39,9 +37,27 @@ void LineReader::append(std::string& line, const char* from, std::size_t count) 
   line.append(from, count);
 }
 
-bool LineReader::atEnd() { return !fill() || block_[pos_] == kEndOfText; }
-
 void LineReader::readLine(std::string& line) {
+  // The usual line: its CR (and the LF after it) in the block, no NUL, no
+  // byte 26 and no LF right before the CR.  One search and one copy.
+  if (pos_ < end_) {
+    const char* from = block_.get() + pos_;
+    const std::size_t stop = nextNul_ < nextEndOfText_ ? nextNul_ : nextEndOfText_;
+    const void* found = std::memchr(from, kCr, stop - pos_);
+    if (found) {
+      const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(found) - from);
+      if (pos_ + length + 1 < end_ && length <= kMaxLine && (length == 0 || from[length - 1] != kLf)) {
+        line.assign(from, length);
+        pos_ += length + 1;
+        if (block_[pos_] == kLf) ++pos_;
+        return;
+      }
+    }
+  }
+  readLineAcross(line);
+}
+
+void LineReader::readLineAcross(std::string& line) {
   if (atEnd()) throw BasicError(62);
   line.clear();
   while (fill()) {

@@ -30,20 +30,30 @@ class LineReader {
  public:
   // The longest line a program text can hold.
   static constexpr std::size_t kMaxLine = 32767;
-  static constexpr std::size_t kDefaultBlock = 1024 * 1024;
+  // A block small enough to stay in the processor's cache between the
+  // read(2) that fills it and the search through it: larger blocks were
+  // measured to make reading slower, not faster.
+  static constexpr std::size_t kDefaultBlock = 64 * 1024;
 
   explicit LineReader(ByteSource& source,
                       std::size_t blockSize = kDefaultBlock);
 
   // True when nothing is left: no next byte, or byte 26 next.
-  bool atEnd();
+  bool atEnd() {
+    return !fill() || block_[pos_] == kEndOfText;
+  }
   // The next line into `line` (its old contents replaced).  Error 62 when
   // nothing is left to read, error 5 when the line would pass kMaxLine.
   void readLine(std::string& line);
 
  private:
+  static constexpr char kEndOfText = 26;
+
   // Makes at least one unread byte available; false at the end.
-  bool fill();
+  bool fill() { return pos_ < end_ || refill(); }
+  bool refill();
+  // readLine for the lines that do not end early in the block.
+  void readLineAcross(std::string& line);
   static void append(std::string& line, const char* from, std::size_t count);
   // The offset of the first `byte` in the block from `from`, end_ if none.
   std::size_t find(char byte, std::size_t from) const;

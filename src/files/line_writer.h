@@ -12,7 +12,7 @@ namespace kestrin {
 
 class LineWriter {
  public:
-  static constexpr std::size_t kDefaultBlock = 1024 * 1024;
+  static constexpr std::size_t kDefaultBlock = 256 * 1024;
 
   // Writes to the open file descriptor `fd`, which stays the caller's.
   explicit LineWriter(int fd, std::size_t blockSize = kDefaultBlock);

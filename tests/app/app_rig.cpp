@@ -3,10 +3,12 @@
 namespace kestrin::testing {
 
 void ScreenLog::changed(const Screen& screen, const CursorState&) {
-  if (failError_ != 0 && rowText(screen, failRow_, failCol_, static_cast<int>(failText_.size())) == failText_) {
-    const int error = failError_;
-    failError_ = 0;
-    throw BasicError(error);
+  for (auto it = failures_.begin(); it != failures_.end(); ++it) {
+    if (rowText(screen, it->row, it->col, static_cast<int>(it->text.size())) == it->text) {
+      const int error = it->error;
+      failures_.erase(it);
+      throw BasicError(error);
+    }
   }
 }
 

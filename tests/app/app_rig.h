@@ -31,8 +31,9 @@ class MessageLog : public Report {
 
 // Keeps the screen at every flush (before every wait, and at the end).
 // Can also fail like a console operation: the first time a change puts
-// `failText` on the screen at (failRow, failCol), that write raises
-// BasicError(failError); later writes of it go through.
+// the text of a planned failure on the screen at its place, that write
+// raises BasicError with the failure's error number; later writes of the
+// same text go through.
 class ScreenLog : public Display {
  public:
   void changed(const Screen& screen, const CursorState&) override;
@@ -40,10 +41,7 @@ class ScreenLog : public Display {
   void beep() override {}
 
   void failOnce(int error, int row, int col, std::string text) {
-    failError_ = error;
-    failRow_ = row;
-    failCol_ = col;
-    failText_ = std::move(text);
+    failures_.push_back({error, row, col, std::move(text)});
   }
 
   // The last kept screen that shows `text` at (row, col).
@@ -53,10 +51,13 @@ class ScreenLog : public Display {
   CursorState lastCursor;
 
  private:
-  int failError_ = 0;
-  int failRow_ = 0;
-  int failCol_ = 0;
-  std::string failText_;
+  struct Failure {
+    int error;
+    int row;
+    int col;
+    std::string text;
+  };
+  std::vector<Failure> failures_;
 };
 
 struct AppRig {

@@ -155,6 +155,30 @@ TEST(RunProgram, FailureInsideTheTrapEndsAtOnce) {
   EXPECT_TRUE(rig.console.cursor().visible);
 }
 
+TEST(RunProgram, FailingEndActionAtTheFarewellGoesToTheTrap) {
+  DriverRig rig;
+  bool failed = false;
+  rig.console.registerEndAction([&] {
+    if (!failed) {
+      failed = true;
+      throw BasicError(61);
+    }
+  });
+  const ProgramEnd end = rig.start({}, {"q\r"});
+  EXPECT_EQ(end.exitStatus, 1);
+  ASSERT_NE(rig.display.lastShowing(20, 2, "An error has occurred: # 61  at line  100 "), nullptr);
+}
+
+TEST(RunProgram, FailingEndAfterAFailureInsideTheTrapStillEnds) {
+  DriverRig rig;
+  rig.console.registerEndAction([] { throw BasicError(61); });
+  rig.display.failOnce(5, 3, 14, "Caldmere");
+  rig.display.failOnce(7, 20, 2, "An error");
+  const ProgramEnd end = rig.start({});
+  EXPECT_EQ(end.exitStatus, 1);
+  EXPECT_EQ(trimmedRow(rig.screen(), 18), "");
+}
+
 TEST(RunProgram, FilesStillOpenAreStoredWhenTheTrapEnds) {
   DriverRig rig;
   rig.dir.write("work.bas", sourceText({"SUB Inner", "A = 1", "B = 2", "END SUB"}));

@@ -378,11 +378,7 @@ std::optional<Key> Terminal::takeTypedKey() {
     const int got = wget_wch(stdscr, &ch);
     if (got == ERR) return std::nullopt;
     if (got == KEY_CODE_YES) {
-      if (ch == KEY_RESIZE) {
-        applySize();
-        repaint();
-        continue;
-      }
+      // KEY_RESIZE is ncurses' echo of applySize(): nothing to do.
       if (auto key = decoder_.fromKeyCode(static_cast<int>(ch))) return key;
       continue;
     }

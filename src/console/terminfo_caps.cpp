@@ -40,9 +40,14 @@ std::string withParameters(const char* name, int first, int second) {
 }
 
 std::string dropAlternateScreen() {
-  std::string leave = present(exit_ca_mode) ? std::string(exit_ca_mode) : std::string();
-  enter_ca_mode = nullptr;
-  exit_ca_mode = nullptr;
+  std::string leave = text("rmcup");
+  // tigetstr hands out the very strings ncurses sends (its own copy of
+  // the description, not the one term.h's names reach): emptied, they
+  // send nothing.
+  for (const char* name : {"smcup", "rmcup"}) {
+    char* value = tigetstr(name);
+    if (present(value)) value[0] = '\0';
+  }
   return leave;
 }
 

@@ -419,6 +419,7 @@ TEST(TerminalDrawing, AResizeRedrawsTheWholeScreen) {
 
   pty.resize(20, 60);
   pty.terminal().pendingEndSignal();
+  EXPECT_EQ(pty.terminal().readKey(clock.now()), std::nullopt) << "no key comes of a resize";
   EXPECT_EQ(LINES, 20);
   EXPECT_EQ(COLS, 60);
   EXPECT_EQ(shownAt(20, 60).glyph, L'Y');
@@ -459,6 +460,18 @@ TEST(TerminalDrawing, CursorShapesFollowTheTypingMode) {
 }
 
 // The end -----------------------------------------------------------------
+
+TEST(TerminalEnd, NcursesNoLongerSwitchesScreens) {
+  // Suspending goes through endwin, resuming through a refresh: neither
+  // may take the user to the alternate screen and away from Kestrin's.
+  testing::VirtualClock clock;
+  PtyTerminal pty("xterm-256color", clock);
+  pty.terminal().flush(blueScreen(), CursorState{});
+  const std::size_t before = pty.outputSize();
+  endwin();
+  wrefresh(stdscr);
+  EXPECT_EQ(pty.output(before).find("\x1b[?1049"), std::string::npos);
+}
 
 TEST(TerminalEnd, RestoreLeavesTheScreenAndGivesTheTerminalBack) {
   testing::VirtualClock clock;

@@ -11,8 +11,9 @@ namespace kestrin::crash_restore {
 
 namespace {
 
-// The one permitted global: what a crash handler needs, written by
-// prepare() before the handlers are installed, only read by them.
+// Global because a signal handler can reach nothing else (with the
+// recorded signals, the only global state): what a crash handler needs,
+// written by prepare() at start-up before install(), only read by them.
 struct RestoreData {
   int fd = -1;
   termios saved = {};

@@ -11,8 +11,8 @@ namespace kestrin {
 
 namespace {
 
-// What the handlers record.  This is the program's one global state: a
-// signal handler can reach nothing else.
+// What the handlers record.  Global because a signal handler can reach
+// nothing else: with the crash handler's data, the only global state.
 volatile std::sig_atomic_t gEndSignal = 0;
 volatile std::sig_atomic_t gSuspend = 0;
 volatile std::sig_atomic_t gResume = 0;

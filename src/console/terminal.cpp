@@ -101,7 +101,8 @@ bool Terminal::canDrive(int fd, const char* termName) { return terminfo::canDriv
 Terminal::Terminal(Clock& clock, SignalWatch& signals, bool noColor, std::FILE* in, std::FILE* out,
                    const char* termName)
     : clock_(clock), signals_(signals), inFd_(fileno(in)), outFd_(fileno(out)) {
-  if (tcgetattr(inFd_, &saved_) != 0) throw std::runtime_error("not a terminal");
+  // ncurses sets the terminal's modes through its output side; so do we.
+  if (tcgetattr(outFd_, &saved_) != 0) throw std::runtime_error("not a terminal");
   useUtf8Characters();
   screen_ = newterm(termName, out, in);
   if (screen_ == nullptr) throw std::runtime_error("ncurses cannot drive this terminal");
@@ -115,6 +116,13 @@ Terminal::Terminal(Clock& clock, SignalWatch& signals, bool noColor, std::FILE* 
   if (!leave.empty()) sendNow(leave + terminfo::text("clear"));
   clearok(curscr, TRUE);
 
+  // What a crash restores, ready before the modes change.
+  setCursorStyle_ = terminfo::text("Ss");
+  resetCursorStyle_ = terminfo::text("Se");
+  if (resetCursorStyle_.empty() && !setCursorStyle_.empty())
+    resetCursorStyle_ = terminfo::withParameters("Ss", 0);
+  crash_restore::prepare(outFd_, saved_, resetBytes());
+
   // Raw keys: Ctrl+C and Ctrl+\ arrive as the bytes 3 and 28, Enter as 13.
   // Ctrl+Z still suspends through the terminal's own SIGTSTP.
   raw();
@@ -124,23 +132,17 @@ Terminal::Terminal(Clock& clock, SignalWatch& signals, bool noColor, std::FILE* 
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);
   termios modes;
-  if (tcgetattr(inFd_, &modes) == 0) {
+  if (tcgetattr(outFd_, &modes) == 0) {
     modes.c_lflag |= ISIG;
     modes.c_cc[VINTR] = _POSIX_VDISABLE;
     modes.c_cc[VQUIT] = _POSIX_VDISABLE;
-    tcsetattr(inFd_, TCSADRAIN, &modes);
+    tcsetattr(outFd_, TCSADRAIN, &modes);
   }
   def_prog_mode();
   if (std::getenv("ESCDELAY") == nullptr) set_escdelay(25);
 
   setUpColors(noColor);
   learnKeys();
-  setCursorStyle_ = terminfo::text("Ss");
-  resetCursorStyle_ = terminfo::text("Se");
-  if (resetCursorStyle_.empty() && !setCursorStyle_.empty())
-    resetCursorStyle_ = terminfo::withParameters("Ss", 0);
-  crash_restore::prepare(outFd_, saved_, resetBytes());
-
   leaveok(stdscr, TRUE);
   curs_set(0);
   shape_ = CursorShape::kHidden;
@@ -433,7 +435,7 @@ void Terminal::restore() {
   const int col = std::clamp(drawnCursor_.col, 1, std::max(1, std::min(COLS, Screen::kCols)));
   tail += terminfo::withParameters("cup", row - 1, col - 1);
   sendNow(tail);
-  tcsetattr(inFd_, TCSADRAIN, &saved_);
+  tcsetattr(outFd_, TCSADRAIN, &saved_);
   crash_restore::disarm();
   delscreen(screen_);
   screen_ = nullptr;

@@ -56,8 +56,10 @@ class Terminal : public Display, public Keyboard {
   int colorsShown() const;
 
   // Display.  changed() draws at most once a frame (1/60 s) and holds a
-  // change back otherwise; flush() always draws.  Only the cells that
-  // differ from the last drawn screen are written.
+  // change back otherwise (the screen it was given must stay alive until
+  // the next call: it is drawn from when the frame is over); flush()
+  // always draws.  Only the cells that differ from the last drawn screen
+  // are written.
   void changed(const Screen& screen, const CursorState& cursor) override;
   void flush(const Screen& screen, const CursorState& cursor) override;
   void beep() override;

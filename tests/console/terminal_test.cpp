@@ -14,6 +14,7 @@
 
 #include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
 #include <optional>
@@ -159,6 +160,29 @@ Screen blueScreen() {
   Screen screen;
   screen.fill(Cell{' ', 0x17});
   return screen;
+}
+
+TEST(TerminalKinds, OnlyTerminalsNcursesCanDriveAreDrivenAtAll) {
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  struct Case {
+    const char* termName;
+    bool drivable;
+  };
+  for (const Case c : {Case{"xterm-256color", true}, Case{"tmux-256color", true}, Case{"screen", true},
+                       Case{"linux", true}, Case{"xterm-mono", true}, Case{"dumb", false},
+                       Case{"no-such-terminal", false}}) {
+    EXPECT_EQ(Terminal::canDrive(slave, c.termName), c.drivable) << c.termName;
+  }
+  // TERM unset.
+  const char* term = std::getenv("TERM");
+  const std::string saved = term != nullptr ? term : "";
+  unsetenv("TERM");
+  EXPECT_FALSE(Terminal::canDrive(slave));
+  if (term != nullptr) setenv("TERM", saved.c_str(), 1);
+  close(slave);
+  close(master);
 }
 
 // Keys --------------------------------------------------------------------

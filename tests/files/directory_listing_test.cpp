@@ -1,6 +1,8 @@
 #include "files/directory_listing.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -114,6 +116,21 @@ TEST_F(DirectoryListingTest, ChannelTakenIsTheFreeOne) {
   EXPECT_EQ(program.state.inputChannel, 2);
   EXPECT_EQ(files.freeChannel(), 2);
   files.closeChannel(1);
+}
+
+TEST_F(DirectoryListingTest, DirectoryThatTakesNoNewFileIsError53AtLine500) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write into any directory";
+  dir.write("demo.bas", "x");
+  ASSERT_EQ(chmod(".", 0555), 0);
+  program.state.displayMode = "C";
+  try {
+    listSourceFiles(program);
+    FAIL() << "the listing cannot be written";
+  } catch (const BasicError& e) {
+    EXPECT_EQ(e.errorNumber(), 53);
+    EXPECT_EQ(e.lineNumber(), 500);
+  }
+  EXPECT_EQ(files.freeChannel(), 1);
 }
 
 class MonochromeListingTest : public DirectoryListingTest {

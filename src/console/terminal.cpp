@@ -29,6 +29,8 @@ namespace {
 static_assert(sizeof(attr_t) <= sizeof(unsigned), "attr_t fits the look table");
 
 constexpr Nanos kFrame{16'666'667};  // 1/60 s
+constexpr Nanos kLookInterval{1'000'000};  // see drawHeldWhenFrameIsOver
+constexpr int kMaxCallsBetweenLooks = 64;
 
 // The PC colour numbers in the terminal's (ANSI) order: the PC has blue
 // where ANSI has red, cyan where ANSI has yellow.
@@ -240,12 +242,33 @@ std::string Terminal::resetBytes() const {
 // Drawing ------------------------------------------------------------------
 
 void Terminal::changed(const Screen& screen, const CursorState& cursor) {
-  if (drawnOnce_ && clock_.now() - lastDraw_ < kFrame) {
-    heldScreen_ = &screen;
-    heldCursor_ = cursor;
+  heldScreen_ = &screen;
+  heldCursor_ = cursor;
+  if (!drawnOnce_) {
+    draw(screen, cursor, false);
     return;
   }
-  draw(screen, cursor, false);
+  drawHeldWhenFrameIsOver();
+}
+
+// Whether a frame has passed since the last draw is the clock's to say.
+// But reading the clock costs more than the rest of a console operation
+// (a progress dot on every source line is three of them), so while calls
+// come thick and fast it is read only every few calls: as many as came
+// within about a millisecond the last time, and at most 64 (so a change
+// is late by at most 64 calls when calls suddenly come slowly).  The first
+// call after a draw always looks.
+void Terminal::drawHeldWhenFrameIsOver() {
+  if (++callsSinceLook_ < callsBetweenLooks_) return;
+  const Nanos now = clock_.now();
+  const Nanos elapsed = now - lastLook_;
+  callsBetweenLooks_ =
+      elapsed <= Nanos(0) ? kMaxCallsBetweenLooks
+                          : static_cast<int>(std::clamp<long long>(callsSinceLook_ * kLookInterval.count() / elapsed.count(),
+                                                                   1, kMaxCallsBetweenLooks));
+  callsSinceLook_ = 0;
+  lastLook_ = now;
+  if (heldScreen_ != nullptr && now - lastDraw_ >= kFrame) draw(*heldScreen_, heldCursor_, false);
 }
 
 void Terminal::flush(const Screen& screen, const CursorState& cursor) { draw(screen, cursor, false); }
@@ -288,6 +311,9 @@ void Terminal::draw(const Screen& screen, const CursorState& cursor, bool everyt
   drawnCursor_ = cursor;
   drawnOnce_ = true;
   lastDraw_ = clock_.now();
+  lastLook_ = lastDraw_;
+  callsSinceLook_ = 0;
+  callsBetweenLooks_ = 1;
 }
 
 bool Terminal::cursorShown(const CursorState& cursor) {
@@ -343,7 +369,7 @@ void Terminal::serviceSignals() {
     redraw = true;
   }
   if (redraw) repaint();
-  if (heldScreen_ != nullptr && clock_.now() - lastDraw_ >= kFrame) draw(*heldScreen_, heldCursor_, false);
+  if (heldScreen_ != nullptr) drawHeldWhenFrameIsOver();
 }
 
 void Terminal::suspend() {

@@ -90,6 +90,7 @@ class Terminal : public Display, public Keyboard {
   void suspend();
   void applySize();
   void repaint();
+  void drawHeldWhenFrameIsOver();
   void draw(const Screen& screen, const CursorState& cursor, bool everything);
   static bool cursorShown(const CursorState& cursor);
   void placeCursor(const CursorState& cursor);
@@ -117,6 +118,9 @@ class Terminal : public Display, public Keyboard {
   bool drawnOnce_ = false;
   const Screen* heldScreen_ = nullptr;  // a change held back, not drawn yet
   CursorState heldCursor_;
+  Nanos lastLook_{0};  // when the clock was last read for a held change
+  int callsSinceLook_ = 0;
+  int callsBetweenLooks_ = 1;
   bool hungUp_ = false;
 };
 

@@ -394,6 +394,39 @@ TEST(TerminalDrawing, ChangesWithinAFrameAreHeldBackThenDrawn) {
   EXPECT_EQ(shownAt(18, 14).glyph, L'.');
 }
 
+// A clock that counts how often it is read.
+class CountingClock : public testing::VirtualClock {
+ public:
+  Nanos now() override {
+    ++reads;
+    return VirtualClock::now();
+  }
+  int reads = 0;
+};
+
+TEST(TerminalDrawing, ChangesThickAndFastReadTheClockSeldom) {
+  CountingClock clock;
+  PtyTerminal pty("xterm-256color", clock);
+  Terminal& terminal = pty.terminal();
+  Screen screen = blueScreen();
+  terminal.flush(screen, CursorState{});
+  clock.reads = 0;
+  // A progress dot on every line: changes, and the signal check of every
+  // console operation, with hardly any time between them.
+  for (int line = 0; line < 6400; ++line) {
+    screen.at(18, 10) = Cell{'.', static_cast<std::uint8_t>(0x18 + line % 7)};
+    terminal.pendingEndSignal();
+    terminal.changed(screen, CursorState{});
+    clock.advance(100ns);
+  }
+  EXPECT_LT(clock.reads, 12800 / 32) << "clock reads for 12800 calls";
+  // Time enough has passed: the next calls draw the latest screen.
+  clock.advance(20ms);
+  for (int call = 0; call < 64; ++call) terminal.pendingEndSignal();
+  // The last dot (line 6399) has the attribute 0x19: light blue.
+  EXPECT_EQ(shownAt(18, 10).foreground, COLOR_BLUE + 8);
+}
+
 TEST(TerminalDrawing, OneChangedCellCostsAFewBytes) {
   testing::VirtualClock clock;
   PtyTerminal pty("xterm-256color", clock);

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/program.h"
 #include "app/report.h"
 #include "console/batch_devices.h"
@@ -116,7 +117,9 @@ int main(int argc, char** argv) {
 
   const bool onTerminal =
       isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1 && kestrin::Terminal::canDrive(STDOUT_FILENO);
-  if (!onTerminal && args.empty()) {
+  // A tail of blanks is no tail: without a terminal the menu could never
+  // be answered, so the batch form needs a file name.
+  if (!onTerminal && kestrin::commandTailOf(args).empty()) {
     print(stderr, "kestrin: needs a terminal, or a source file name to extract (see kestrin --help)\n");
     return 2;
   }

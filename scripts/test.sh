@@ -57,8 +57,8 @@ if [[ "$fuzz_seconds" != 0 ]]; then
   }
   step "fuzz build" fuzz_build
   for fuzzer in "$fuzz_dir"/*_fuzz; do
-    [[ -x "$fuzzer" ]] || continue
-    corpus="$fuzz_dir/corpus-$(basename "$fuzzer")"
+    [[ -f "$fuzzer" && -x "$fuzzer" ]] || continue
+    corpus="$fuzz_dir/corpus/$(basename "$fuzzer")"
     mkdir -p "$corpus"
     cp "$root"/demo/*.bas "$corpus"/ 2>/dev/null || true
     step "fuzz $(basename "$fuzzer") for ${fuzz_seconds}s" \

@@ -11,16 +11,19 @@ fuzz_seconds="${KESTRIN_FUZZ_SECONDS:-60}"
 
 "$root/scripts/setup.sh" || exit 1
 
+# Every test counts: each ctest test, each build and each fuzz run.
 passed=0
 failed=0
+counted=""  # set by run_ctest when it has counted its tests itself
 step() {  # step NAME COMMAND...: runs a step and counts it
   local name="$1"; shift
   echo "=== $name"
+  counted=""
   if "$@"; then
-    passed=$((passed + 1))
+    [[ -n "$counted" ]] || passed=$((passed + 1))
   else
     echo "*** $name FAILED"
-    failed=$((failed + 1))
+    [[ -n "$counted" ]] || failed=$((failed + 1))
   fi
 }
 
@@ -33,7 +36,18 @@ build() {  # build DIR CMAKE-OPTIONS...
 
 run_ctest() {  # run_ctest DIR [ctest options]
   local dir="$1"; shift
-  (cd "$dir" && ctest --output-on-failure --timeout 300 -j"$jobs" "$@")
+  local log="$dir/ctest.log" status
+  (cd "$dir" && ctest --output-on-failure --timeout 300 -j"$jobs" "$@") 2>&1 | tee "$log"
+  status="${PIPESTATUS[0]}"
+  # "100% tests passed, 0 tests failed out of 363"
+  local summary
+  summary="$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)"
+  if [[ "$summary" =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
+    failed=$((failed + BASH_REMATCH[1]))
+    passed=$((passed + BASH_REMATCH[2] - BASH_REMATCH[1]))
+    counted=yes
+  fi
+  return "$status"
 }
 
 # The normal build leaves the program at build/kestrin.
@@ -68,5 +82,5 @@ if [[ "$fuzz_seconds" != 0 ]]; then
 fi
 
 echo
-echo "test steps: $passed passed, $failed failed"
+echo "tests: $passed passed, $failed failed"
 [[ "$failed" == 0 ]]

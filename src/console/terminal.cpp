@@ -460,6 +460,10 @@ void Terminal::restore() {
   const int row = std::clamp(drawnCursor_.row, 1, std::max(1, LINES));
   const int col = std::clamp(drawnCursor_.col, 1, std::max(1, std::min(COLS, Screen::kCols)));
   tail += terminfo::withParameters("cup", row - 1, col - 1);
+  // A cursor left behind a text (the break's "Hit any key to return to
+  // system") would put the shell's prompt on the same row: start the
+  // shell on a fresh line then.  The farewell leaves column 1 and stays.
+  if (drawnCursor_.col > 1) tail += "\r\n";
   sendNow(tail);
   tcsetattr(outFd_, TCSADRAIN, &saved_);
   crash_restore::disarm();

@@ -175,6 +175,9 @@ TEST(MenuTest, CtrlCWhileTypingEndsAfterAKey) {
   EXPECT_EQ(end->status, 130);
   EXPECT_TRUE(sameModes(s.currentModes(), s.initialModes()));
   EXPECT_TRUE(s.cursorVisible());
+  // The shell's prompt comes on a fresh row, not behind the message.
+  EXPECT_EQ(s.cursorRow(), 23);
+  EXPECT_EQ(s.cursorCol(), 1);
   EXPECT_EQ(s.keyModes(), KeyModes{});
 }
 

@@ -11,23 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/program.h"
-#include "app/report.h"
 #include "console/basic_error.h"
-#include "console/console.h"
-#include "files/file_channels.h"
-#include "support/fake_devices.h"
-#include "support/scratch_dir.h"
+#include "support/program_rig.h"
 
 namespace kestrin::testing {
-
-class MessageLog : public Report {
- public:
-  void routineFile(std::string_view name) override { files.emplace_back(name); }
-  void message(std::string_view text) override { messages.emplace_back(text); }
-  std::vector<std::string> files;
-  std::vector<std::string> messages;
-};
 
 // Keeps the screen at every flush (before every wait, and at the end).
 // Can also fail like a console operation: the first time a change puts
@@ -60,30 +47,12 @@ class ScreenLog : public Display {
   std::vector<Failure> failures_;
 };
 
-struct AppRig {
-  explicit AppRig(bool monochrome = false)
-      : keyboard(clock),
-        console({display, keyboard, speaker, clock}, monochrome, true),
-        files(console),
-        program{SharedState{}, console, files, report} {
-    program.state.displayMode = monochrome ? "M" : "C";
-  }
+struct AppRig : ProgramRig<ScreenLog> {
+  explicit AppRig(bool monochrome = false) : ProgramRig(monochrome) {}
 
   // Runs `step` and returns the end it came to, or nothing when it
   // returned without ending the program.
   std::optional<ProgramEnd> run(const std::function<void()>& step);
-
-  const Screen& screen() const { return console.screen(); }
-
-  ScratchDir dir;
-  VirtualClock clock;
-  ScriptedKeyboard keyboard;
-  RecordingSpeaker speaker;
-  ScreenLog display;
-  Console console;
-  FileChannels files;
-  MessageLog report;
-  Program program;
 };
 
 // The plain text of a source file: the lines joined with CR LF.

@@ -9,22 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/program.h"
-#include "app/report.h"
-#include "console/console.h"
-#include "files/file_channels.h"
-#include "support/fake_devices.h"
-#include "support/scratch_dir.h"
+#include "support/program_rig.h"
 
 namespace kestrin::testing {
-
-class RecordingReport : public Report {
- public:
-  void routineFile(std::string_view name) override { files.emplace_back(name); }
-  void message(std::string_view text) override { messages.emplace_back(text); }
-  std::vector<std::string> files;
-  std::vector<std::string> messages;
-};
 
 using RowCells = std::array<Cell, Screen::kCols>;
 
@@ -62,27 +49,11 @@ std::vector<Dot> dotsOf(const RowCells& row, int from);
 // Lines joined with CR LF after each, as a source file holds them.
 std::string crlf(std::initializer_list<std::string_view> lines);
 
-struct ExtractRig {
-  explicit ExtractRig(bool monochrome = false, bool interactive = true)
-      : keyboard(clock),
-        console({display, keyboard, speaker, clock}, monochrome, interactive),
-        files(console),
-        program{SharedState{}, console, files, report} {
-    program.state.displayMode = monochrome ? "M" : "C";
-  }
+struct ExtractRig : ProgramRig<ProgressRowDisplay> {
+  using ProgramRig::ProgramRig;
 
   // How many clicks (the 5000 Hz tone of a routine found) were played.
   int clicks() const;
-
-  ScratchDir dir;
-  VirtualClock clock;
-  ScriptedKeyboard keyboard;
-  RecordingSpeaker speaker;
-  ProgressRowDisplay display;
-  Console console;
-  FileChannels files;
-  RecordingReport report;
-  Program program;
 };
 
 }  // namespace kestrin::testing

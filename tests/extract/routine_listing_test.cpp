@@ -27,13 +27,8 @@ class PageDisplay : public Display {
   std::vector<Screen> flushed;
 };
 
-struct ListingRig {
-  explicit ListingRig(bool monochrome = false)
-      : keyboard(clock),
-        console({display, keyboard, speaker, clock}, monochrome, true),
-        files(console),
-        program{SharedState{}, console, files, report} {
-    program.state.displayMode = monochrome ? "M" : "C";
+struct ListingRig : ProgramRig<PageDisplay> {
+  explicit ListingRig(bool monochrome = false) : ProgramRig(monochrome) {
     program.state.entry = "list.bas";
   }
   // Lists `source` while the user presses a key every 1000 seconds.
@@ -43,17 +38,6 @@ struct ListingRig {
       keyboard.pressAt(" ", std::chrono::seconds(1000 * i));
     listRoutineNames(program);
   }
-  const Screen& screen() const { return console.screen(); }
-
-  ScratchDir dir;
-  VirtualClock clock;
-  ScriptedKeyboard keyboard;
-  RecordingSpeaker speaker;
-  PageDisplay display;
-  Console console;
-  FileChannels files;
-  RecordingReport report;
-  Program program;
 };
 
 // A source of `count` SUB lines named E1, E2, ...

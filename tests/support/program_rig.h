@@ -1,0 +1,53 @@
+// A whole program on fake devices in a scratch directory: the console on a
+// virtual clock, a scripted keyboard and a recording speaker, real file
+// channels, and a report that remembers what the batch form would say.
+// Each test area brings the display that keeps what it needs to look at.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/program.h"
+#include "app/report.h"
+#include "console/console.h"
+#include "files/file_channels.h"
+#include "support/fake_devices.h"
+#include "support/scratch_dir.h"
+
+namespace kestrin::testing {
+
+class RecordingReport : public Report {
+ public:
+  void routineFile(std::string_view name) override { files.emplace_back(name); }
+  void message(std::string_view text) override { messages.emplace_back(text); }
+  std::vector<std::string> files;
+  std::vector<std::string> messages;
+};
+
+template <class DisplayType>
+struct ProgramRig {
+  explicit ProgramRig(bool monochrome = false, bool interactive = true)
+      : keyboard(clock),
+        console({display, keyboard, speaker, clock}, monochrome, interactive),
+        files(console),
+        program{SharedState{}, console, files, report} {
+    program.state.displayMode = monochrome ? "M" : "C";
+  }
+
+  const Screen& screen() const { return console.screen(); }
+
+  // Members in the order they must be made: the scratch directory is the
+  // current directory before any file is touched.
+  ScratchDir dir;
+  VirtualClock clock;
+  ScriptedKeyboard keyboard;
+  RecordingSpeaker speaker;
+  DisplayType display;
+  Console console;
+  FileChannels files;
+  RecordingReport report;
+  Program program;
+};
+
+}  // namespace kestrin::testing

@@ -2,17 +2,20 @@
 
 namespace kestrin {
 
+void upperCaseInto(std::string_view text, std::string& into) {
+  into.assign(text);
+  for (char& c : into) c = upperLetter(c);
+}
+
 std::string upperCased(std::string_view text) {
-  std::string result(text);
-  for (char& c : result)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  std::string result;
+  upperCaseInto(text, result);
   return result;
 }
 
 std::string lowerCased(std::string_view text) {
   std::string result(text);
-  for (char& c : result)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (char& c : result) c = lowerLetter(c);
   return result;
 }
 

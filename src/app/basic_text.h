@@ -9,8 +9,18 @@
 
 namespace kestrin {
 
+inline char upperLetter(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+inline char lowerLetter(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 std::string upperCased(std::string_view text);
 std::string lowerCased(std::string_view text);
+// upperCased into a string the caller keeps, for lines read one after
+// another without a new allocation each.
+void upperCaseInto(std::string_view text, std::string& into);
 // Without the blanks at both ends.
 std::string trimmedBlanks(std::string_view text);
 // Without the blanks at the right end only.

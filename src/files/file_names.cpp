@@ -10,14 +10,12 @@
 #include <memory>
 #include <optional>
 
+#include "app/basic_text.h"
 #include "console/basic_error.h"
 
 namespace kestrin {
 
 namespace {
-char lowerLetter(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-char upperLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
 bool isRefusedByte(unsigned char c) {
   if (c < 32) return true;
   switch (c) {
@@ -88,7 +86,7 @@ void DirectoryNames::rebuild() {
   std::unique_ptr<DIR, DirCloser> dir(opendir("."));
   if (!dir) return forget();
   while (const dirent* entry = readdir(dir.get()))
-    names_[toLowerLetters(entry->d_name)].insert(entry->d_name);
+    names_[lowerCased(entry->d_name)].insert(entry->d_name);
   device_ = here.st_dev;
   inode_ = here.st_ino;
   valid_ = true;
@@ -113,9 +111,9 @@ void DirectoryNames::applyNotices() {
       if (event.len == 0) continue;
       std::string entry(name);  // the kernel pads the name with NULs
       if (event.mask & (IN_CREATE | IN_MOVED_TO)) {
-        names_[toLowerLetters(entry)].insert(entry);
+        names_[lowerCased(entry)].insert(entry);
       } else if (event.mask & (IN_DELETE | IN_MOVED_FROM)) {
-        auto found = names_.find(toLowerLetters(entry));
+        auto found = names_.find(lowerCased(entry));
         if (found != names_.end()) {
           found->second.erase(entry);
           if (found->second.empty()) names_.erase(found);
@@ -141,21 +139,9 @@ std::string DirectoryNames::resolve(std::string_view name) {
   struct stat info;
   if (exact.empty() || lstat(exact.c_str(), &info) == 0) return exact;
   if (!current()) return resolveFileName(name);
-  auto found = names_.find(toLowerLetters(name));
+  auto found = names_.find(lowerCased(name));
   if (found == names_.end() || found->second.empty()) return exact;
   return *found->second.begin();
-}
-
-std::string toLowerLetters(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = lowerLetter(c);
-  return out;
-}
-
-std::string toUpperLetters(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = upperLetter(c);
-  return out;
 }
 
 }  // namespace kestrin

@@ -61,8 +61,4 @@ class DirectoryNames {
   std::map<std::string, std::set<std::string>, std::less<>> names_;
 };
 
-// A to Z into a to z, and the other way round; no other byte changes.
-std::string toLowerLetters(std::string_view text);
-std::string toUpperLetters(std::string_view text);
-
 }  // namespace kestrin

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "app/basic_text.h"
 #include "console/basic_error.h"
 #include "files/file_names.h"
 
@@ -42,9 +43,9 @@ std::optional<std::string> listingLineFor(std::string_view fileName) {
     if (!fitsPart(extension, kExtensionColumns)) return std::nullopt;
   }
   if (!fitsPart(name, kNameColumns)) return std::nullopt;
-  std::string line = toUpperLetters(name);
+  std::string line = upperCased(name);
   line.resize(kNameColumns + 1, ' ');
-  line += toUpperLetters(extension);
+  line += upperCased(extension);
   line.resize(kNameColumns + 1 + kExtensionColumns, ' ');
   return line;
 }
@@ -110,7 +111,7 @@ bool listsBasicSource(std::string_view line) { return line.find("BAS") != std::s
 
 std::string sourceNameFromListingLine(std::string_view line) {
   std::string name;
-  for (char c : toLowerLetters(line.substr(0, kReadColumns)))
+  for (char c : lowerCased(line.substr(0, kReadColumns)))
     if (c != ' ') name += c;
   if (name.size() < 3) throw BasicError(5);
   name.resize(name.size() - 3);

@@ -65,6 +65,11 @@ void Console::setColor(int foreground, int background) {
   attribute_ = attributeOf(foreground_, background_);
 }
 
+bool Console::showsGlyph(int row, int col, std::uint8_t glyph, int foreground) const {
+  if (row < 1 || row > Screen::kRows || col < 1 || col > Screen::kCols) return false;
+  return screen_.at(row, col) == Cell{glyph, attributeOf(foreground, background_)};
+}
+
 // The display never leaves its colour text mode, so there is nothing to
 // put back.
 void Console::resetDisplayMode() { checkEndSignal(); }

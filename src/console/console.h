@@ -51,6 +51,19 @@ class Console {
   void tone(int hz, float durationTicks);
   void pause(std::int32_t seconds);
 
+  // Whether the cell (row, col) already shows `glyph` in the colour that
+  // setColor(foreground) gives over the background in force: drawing it
+  // there again would change nothing.
+  bool showsGlyph(int row, int col, std::uint8_t glyph, int foreground) const;
+  // What every console operation does besides its own work, for a caller
+  // that has found its work already done: ends the program when a
+  // terminating signal is pending, and lets a display that holds a change
+  // back draw it once its frame is over.  Changes nothing on the screen.
+  void keepUp() {
+    checkEndSignal();
+    if (interactive_ && unflushed_) changed();
+  }
+
   bool isMonochrome() const { return monochrome_; }
   bool isInteractive() const { return interactive_; }
 

@@ -31,7 +31,18 @@ void drawProgressDot(Console& console, std::int16_t count, std::int16_t place,
                              static_cast<std::size_t>(std::max<int>(place, 0));
   const int column =
       static_cast<int>(std::min<std::size_t>(wanted, Screen::kCols));
-  console.setColor(count % 7 + 8);
+  const int colour = count % 7 + 8;
+  // On most lines the dot is already there, in its colour, and the cursor
+  // stands where drawing it leaves the cursor: then drawing it again would
+  // change nothing, and only the console's own watch (a pending end
+  // signal, a held-back frame) is kept up.
+  const CursorState& cursor = console.cursor();
+  if (cursor.row == kRow + 1 && cursor.col == 1 && console.foreground() == colour &&
+      console.showsGlyph(kRow, column, '.', colour)) {
+    console.keepUp();
+    return;
+  }
+  console.setColor(colour);
   console.locate(kRow, column);
   console.printLine(".");
 }

@@ -1,0 +1,98 @@
+// The progress dot leaves the screen, the cursor and the colour exactly as
+// setColor, locate and printLine(".") would, also when the dot is already
+// there, and a terminating signal still ends the program on every line.
+#include "extract/progress_row.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "console/basic_error.h"
+#include "support/fake_devices.h"
+
+namespace kestrin::testing {
+namespace {
+
+// The dot drawn the long way, as the reference.
+void drawDotInFull(Console& console, int count, int place, std::size_t nameLength) {
+  const int column = std::min<int>(static_cast<int>(12 + nameLength) + place, Screen::kCols);
+  console.setColor(count % 7 + 8);
+  console.locate(18, column);
+  console.printLine(".");
+}
+
+struct Step {
+  int count;
+  int place;
+  // Something else the program does on the screen before the dot.
+  std::function<void(Console&)> before;
+};
+
+struct DotCase {
+  const char* what;
+  std::vector<Step> steps;
+};
+
+TEST(ProgressRow, DotLeavesTheSameScreenAsDrawingItInFull) {
+  const auto nothing = [](Console&) {};
+  const std::vector<DotCase> cases = {
+      {"the same dot again and again", {{0, 0, nothing}, {0, 0, nothing}, {0, 0, nothing}}},
+      {"a routine found between", {{0, 0, nothing}, {1, 1, nothing}, {1, 1, nothing}}},
+      {"the named extraction's place behind the count", {{1, 0, nothing}, {1, 0, nothing}, {2, 1, nothing}}},
+      {"the cursor moved elsewhere", {{0, 0, nothing}, {0, 0, [](Console& c) { c.locate(5, 5); }}}},
+      {"the cursor left at column 2 of row 19",
+       {{0, 0, nothing}, {0, 0, [](Console& c) { c.locate(19, 2); }}}},
+      {"another colour set", {{0, 0, nothing}, {0, 0, [](Console& c) { c.setColor(3); }}}},
+      {"another background set", {{0, 0, nothing}, {0, 0, [](Console& c) { c.setColor(8, 4); }}}},
+      {"the dot overwritten",
+       {{0, 0, nothing}, {0, 0, [](Console& c) { c.locate(18, 1); c.printLine(std::string(80, ' ')); c.locate(19, 1); }}}},
+      {"dots held at column 80", {{70, 70, nothing}, {71, 71, nothing}, {71, 71, nothing}}},
+  };
+  for (const DotCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeConsole fast;
+    FakeConsole full;
+    for (const Step& step : c.steps) {
+      step.before(fast.console);
+      step.before(full.console);
+      drawProgressDot(fast.console, static_cast<std::int16_t>(step.count),
+                      static_cast<std::int16_t>(step.place), 3);
+      drawDotInFull(full.console, step.count, step.place, 3);
+      EXPECT_EQ(fast.console.screen(), full.console.screen());
+      EXPECT_EQ(fast.console.cursor(), full.console.cursor());
+      EXPECT_EQ(fast.console.foreground(), full.console.foreground());
+      EXPECT_EQ(fast.console.background(), full.console.background());
+    }
+  }
+}
+
+TEST(ProgressRow, RepeatedDotStillEndsTheProgramOnASignal) {
+  FakeConsole fake;
+  drawProgressDot(fake.console, 0, 0, 3);
+  drawProgressDot(fake.console, 0, 0, 3);
+  fake.keyboard.sendEndSignal(SIGTERM);
+  try {
+    drawProgressDot(fake.console, 0, 0, 3);
+    FAIL() << "the dot went on past a pending end signal";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.signal, SIGTERM);
+    EXPECT_EQ(end.exitStatus, 128 + SIGTERM);
+  }
+}
+
+TEST(ProgressRow, RepeatedDotStillTellsTheDisplayOnATerminal) {
+  // A display that holds a change back for a frame draws it on a later
+  // call; a repeated dot must not starve it of calls.
+  FakeConsole fake;
+  drawProgressDot(fake.console, 0, 0, 3);
+  const int before = fake.display.changes;
+  drawProgressDot(fake.console, 0, 0, 3);
+  EXPECT_GT(fake.display.changes, before);
+}
+
+}  // namespace
+}  // namespace kestrin::testing

@@ -178,8 +178,9 @@ void FileChannels::openForInput(std::string_view name, std::int16_t channel) {
     ::close(fd);
     throw BasicError(75);
   }
-  impl_->channels[static_cast<std::size_t>(channel)] =
-      std::make_unique<Channel>(fd, identityOf(info), false);
+  auto& opened = impl_->channels[static_cast<std::size_t>(channel)];
+  opened = std::make_unique<Channel>(fd, identityOf(info), false);
+  readers_[static_cast<std::size_t>(channel)] = opened->reader.get();
 }
 
 void FileChannels::openForOutput(std::string_view name, std::int16_t channel) {
@@ -202,15 +203,19 @@ void FileChannels::openForOutput(std::string_view name, std::int16_t channel) {
     ::close(fd);
     throw BasicError(75);
   }
-  impl_->channels[static_cast<std::size_t>(channel)] =
-      std::make_unique<Channel>(fd, identityOf(info), true);
+  auto& opened = impl_->channels[static_cast<std::size_t>(channel)];
+  opened = std::make_unique<Channel>(fd, identityOf(info), true);
+  writers_[static_cast<std::size_t>(channel)] = opened->writer.get();
 }
 
-void FileChannels::readLine(std::int16_t channel, std::string& line) {
-  Channel* open = impl_->find(channel);
-  if (!open) throw BasicError(52);
-  if (open->output) throw BasicError(54);
-  open->reader->readLine(line);
+void FileChannels::refuseReading(std::int16_t channel) const {
+  const Channel* open = impl_->find(channel);
+  throw BasicError(open && open->output ? 54 : 52);
+}
+
+void FileChannels::refuseWriting(std::int16_t channel) const {
+  const Channel* open = impl_->find(channel);
+  throw BasicError(open && !open->output ? 54 : 52);
 }
 
 std::string FileChannels::readLine(std::int16_t channel) {
@@ -219,22 +224,10 @@ std::string FileChannels::readLine(std::int16_t channel) {
   return line;
 }
 
-bool FileChannels::atEnd(std::int16_t channel) {
-  Channel* open = impl_->find(channel);
-  if (!open) throw BasicError(52);
-  if (open->output) throw BasicError(54);
-  return open->reader->atEnd();
-}
-
-void FileChannels::writeLine(std::int16_t channel, std::string_view text) {
-  Channel* open = impl_->find(channel);
-  if (!open) throw BasicError(52);
-  if (!open->output) throw BasicError(54);
-  open->writer->writeLine(text);
-}
-
 void FileChannels::closeChannel(std::int16_t channel) {
   if (!impl_->find(channel)) return;
+  readers_[static_cast<std::size_t>(channel)] = nullptr;
+  writers_[static_cast<std::size_t>(channel)] = nullptr;
   std::unique_ptr<Channel> closing =
       std::move(impl_->channels[static_cast<std::size_t>(channel)]);
   int failure = 0;

@@ -13,11 +13,15 @@
 // same device and inode, however the name was spelled.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "files/line_reader.h"
+#include "files/line_writer.h"
 
 namespace kestrin {
 
@@ -36,10 +40,23 @@ class FileChannels {
   void openForInput(std::string_view name, std::int16_t channel);
   void openForOutput(std::string_view name, std::int16_t channel);
   // Reads the next line into `line` (its old contents replaced).
-  void readLine(std::int16_t channel, std::string& line);
+  void readLine(std::int16_t channel, std::string& line) {
+    if (LineReader* reader = readerOf(channel)) [[likely]]
+      reader->readLine(line);
+    else
+      refuseReading(channel);
+  }
   std::string readLine(std::int16_t channel);
-  bool atEnd(std::int16_t channel);
-  void writeLine(std::int16_t channel, std::string_view text);
+  bool atEnd(std::int16_t channel) {
+    if (LineReader* reader = readerOf(channel)) [[likely]] return reader->atEnd();
+    refuseReading(channel);
+  }
+  void writeLine(std::int16_t channel, std::string_view text) {
+    if (LineWriter* writer = writerOf(channel)) [[likely]]
+      writer->writeLine(text);
+    else
+      refuseWriting(channel);
+  }
   // Stores the pending output, closes the file and frees the number, also
   // when the store fails (error 61 afterwards).
   void closeChannel(std::int16_t channel);
@@ -59,8 +76,24 @@ class FileChannels {
   int failedEndStore() const;
 
  private:
+  // The reader or writer of each open channel by its number (index 0 and
+  // closed channels hold none), so that a line costs one array index and
+  // no search.  They belong to the channels in impl_.
+  LineReader* readerOf(std::int16_t channel) const {
+    return static_cast<std::uint16_t>(channel) < readers_.size() ? readers_[static_cast<std::uint16_t>(channel)] : nullptr;
+  }
+  LineWriter* writerOf(std::int16_t channel) const {
+    return static_cast<std::uint16_t>(channel) < writers_.size() ? writers_[static_cast<std::uint16_t>(channel)] : nullptr;
+  }
+  // The error for reading or writing a channel that has no reader or no
+  // writer: 52 for a number that is not open, 54 for the other direction.
+  [[noreturn]] void refuseReading(std::int16_t channel) const;
+  [[noreturn]] void refuseWriting(std::int16_t channel) const;
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
+  std::array<LineReader*, 256> readers_{};
+  std::array<LineWriter*, 256> writers_{};
 };
 
 }  // namespace kestrin

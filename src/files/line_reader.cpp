@@ -7,8 +7,6 @@
 namespace kestrin {
 
 namespace {
-constexpr char kCr = 13;
-constexpr char kLf = 10;
 constexpr char kNul = 0;
 }  // namespace
 
@@ -35,26 +33,6 @@ std::size_t LineReader::find(char byte, std::size_t from) const {
 void LineReader::append(std::string& line, const char* from, std::size_t count) {
   if (count > kMaxLine - line.size()) throw BasicError(5);
   line.append(from, count);
-}
-
-void LineReader::readLine(std::string& line) {
-  // The usual line: its CR (and the LF after it) in the block, no NUL, no
-  // byte 26 and no LF right before the CR.  One search and one copy.
-  if (pos_ < end_) {
-    const char* from = block_.get() + pos_;
-    const std::size_t stop = nextNul_ < nextEndOfText_ ? nextNul_ : nextEndOfText_;
-    const void* found = std::memchr(from, kCr, stop - pos_);
-    if (found) {
-      const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(found) - from);
-      if (pos_ + length + 1 < end_ && length <= kMaxLine && (length == 0 || from[length - 1] != kLf)) {
-        line.assign(from, length);
-        pos_ += length + 1;
-        if (block_[pos_] == kLf) ++pos_;
-        return;
-      }
-    }
-  }
-  readLineAcross(line);
 }
 
 void LineReader::readLineAcross(std::string& line) {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -44,10 +45,27 @@ class LineReader {
   }
   // The next line into `line` (its old contents replaced).  Error 62 when
   // nothing is left to read, error 5 when the line would pass kMaxLine.
-  void readLine(std::string& line);
+  void readLine(std::string& line) {
+    // The usual line: its CR and the byte after it in the block, no NUL,
+    // no byte 26 and no LF right before the CR.  One search, one copy.
+    const char* from = block_.get() + pos_;
+    const std::size_t stop = nextNul_ < nextEndOfText_ ? nextNul_ : nextEndOfText_;
+    if (const void* found = std::memchr(from, kCr, stop - pos_)) [[likely]] {
+      const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(found) - from);
+      if (pos_ + length + 1 < end_ && length <= kMaxLine && (length == 0 || from[length - 1] != kLf)) [[likely]] {
+        line.assign(from, length);
+        pos_ += length + 1;
+        if (block_[pos_] == kLf) ++pos_;
+        return;
+      }
+    }
+    readLineAcross(line);
+  }
 
  private:
   static constexpr char kEndOfText = 26;
+  static constexpr char kCr = 13;
+  static constexpr char kLf = 10;
 
   // Makes at least one unread byte available; false at the end.
   bool fill() { return pos_ < end_ || refill(); }

@@ -37,15 +37,13 @@ void LineWriter::store() {
   writeAll(block_.get(), pending);
 }
 
-void LineWriter::writeLine(std::string_view text) {
-  if (text.size() + sizeof kLineEnd > blockSize_ - used_) {
-    store();
-    if (text.size() + sizeof kLineEnd > blockSize_) {
-      // A line longer than the block goes straight to the file.
-      writeAll(text.data(), text.size());
-      writeAll(kLineEnd, sizeof kLineEnd);
-      return;
-    }
+void LineWriter::writeLineAcross(std::string_view text) {
+  store();
+  if (text.size() + sizeof kLineEnd > blockSize_) {
+    // A line longer than the block goes straight to the file.
+    writeAll(text.data(), text.size());
+    writeAll(kLineEnd, sizeof kLineEnd);
+    return;
   }
   if (!text.empty()) std::memcpy(block_.get() + used_, text.data(), text.size());
   used_ += text.size();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -19,13 +20,26 @@ class LineWriter {
 
   // Error 61 when the bytes that had to go to the file could not all be
   // stored.
-  void writeLine(std::string_view text);
+  void writeLine(std::string_view text) {
+    // The usual line: it fits the block, and goes there with its CR LF.
+    if (text.size() + 2 <= blockSize_ - used_) [[likely]] {
+      char* to = block_.get() + used_;
+      if (!text.empty()) std::memcpy(to, text.data(), text.size());
+      to[text.size()] = 13;
+      to[text.size() + 1] = 10;
+      used_ += text.size() + 2;
+      return;
+    }
+    writeLineAcross(text);
+  }
   // Stores everything still pending; error 61 when it cannot all be
   // stored (what could not be stored is dropped, so a second store does
   // not repeat the failure for the same bytes).
   void store();
 
  private:
+  // writeLine for a line that does not fit the rest of the block.
+  void writeLineAcross(std::string_view text);
   void writeAll(const char* from, std::size_t count);
 
   int fd_;

@@ -71,6 +71,10 @@ const std::vector<ErrorCase> kErrorCases = {
     {"writing channel 0", [](auto&, auto& f) { f.writeLine(0, "A"); }, 52},
     {"writing a closed channel",
      [](auto&, auto& f) { f.openForOutput("o.txt", 1); f.closeChannel(1); f.writeLine(1, "A"); }, 52},
+    {"reading a closed channel",
+     [](auto& d, auto& f) { d.write("a.bas", "A\r\nB\r\n"); f.openForInput("a.bas", 1); f.closeChannel(1); f.readLine(1); }, 52},
+    {"reading a channel closed and opened again for output",
+     [](auto& d, auto& f) { d.write("a.bas", "A\r\n"); f.openForInput("a.bas", 1); f.closeChannel(1); f.openForOutput("o.txt", 1); f.atEnd(1); }, 54},
     {"writing an input channel",
      [](auto& d, auto& f) { d.write("a.bas", "x"); f.openForInput("a.bas", 1); f.writeLine(1, "A"); }, 54},
     {"storing onto a full disk", [](auto&, auto& f) {

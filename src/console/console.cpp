@@ -14,11 +14,6 @@ namespace {
 constexpr int kLastWindowRow = Screen::kWindowRows;  // 24
 constexpr int kPastRowEnd = Screen::kCols + 1;       // column 81
 
-std::uint8_t attributeOf(int foreground, int background) {
-  return static_cast<std::uint8_t>(((background & 7) << 4) | (foreground & 15) |
-                                   (foreground >= 16 ? 0x80 : 0));
-}
-
 constexpr std::string_view kBreakText = "*Break*";
 constexpr std::string_view kHitAnyKey = "Hit any key to return to system";
 
@@ -63,11 +58,6 @@ void Console::setColor(int foreground, int background) {
   foreground_ = foreground;
   background_ = background;
   attribute_ = attributeOf(foreground_, background_);
-}
-
-bool Console::showsGlyph(int row, int col, std::uint8_t glyph, int foreground) const {
-  if (row < 1 || row > Screen::kRows || col < 1 || col > Screen::kCols) return false;
-  return screen_.at(row, col) == Cell{glyph, attributeOf(foreground, background_)};
 }
 
 // The display never leaves its colour text mode, so there is nothing to

@@ -54,7 +54,10 @@ class Console {
   // Whether the cell (row, col) already shows `glyph` in the colour that
   // setColor(foreground) gives over the background in force: drawing it
   // there again would change nothing.
-  bool showsGlyph(int row, int col, std::uint8_t glyph, int foreground) const;
+  bool showsGlyph(int row, int col, std::uint8_t glyph, int foreground) const {
+    if (row < 1 || row > Screen::kRows || col < 1 || col > Screen::kCols) return false;
+    return screen_.at(row, col) == Cell{glyph, attributeOf(foreground, background_)};
+  }
   // What every console operation does besides its own work, for a caller
   // that has found its work already done: ends the program when a
   // terminating signal is pending, and lets a display that holds a change
@@ -95,6 +98,13 @@ class Console {
     int pieces = 0;
     std::size_t drawn = 0;  // echo cells written so far, from the start
   };
+
+  // The screen attribute of a colour pair: bit 7 blinks for foregrounds
+  // 16 to 31.
+  static std::uint8_t attributeOf(int foreground, int background) {
+    return static_cast<std::uint8_t>(((background & 7) << 4) | (foreground & 15) |
+                                     (foreground >= 16 ? 0x80 : 0));
+  }
 
   // Ends the program at once when a terminating signal is pending.
   void checkEndSignal() {

@@ -3,24 +3,49 @@
 // click for each.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "console/console.h"
 
 namespace kestrin {
 
-class Console;
 struct Program;
+
+inline constexpr int kProgressRow = 18;
+inline constexpr std::string_view kProcessing = "Processing ";
 
 // Clears row 18 and shows "Processing " + name there (colour 10 on a
 // colour display).
 void showProcessing(Program& program, const std::string& name);
 
+// The dot in `colour` at `column` of the progress row, drawn in full.
+void drawProgressDotAnew(Console& console, int colour, int column);
+
 // A dot in colour (count mod 7) + 8, on either kind of display, at the
 // place of the dot for `place` routines: column L + 12 + place right of a
 // name of L characters, so the dot for 0 stands right after the name.
 // The dots stop at column 80: a dot further right is drawn there.
-void drawProgressDot(Console& console, std::int16_t count, std::int16_t place,
-                     std::size_t nameLength);
+inline void drawProgressDot(Console& console, std::int16_t count, std::int16_t place,
+                            std::size_t nameLength) {
+  const std::size_t wanted = kProcessing.size() + 1 + nameLength +
+                             static_cast<std::size_t>(std::max<int>(place, 0));
+  const int column = static_cast<int>(std::min<std::size_t>(wanted, Screen::kCols));
+  const int colour = count % 7 + 8;
+  // On most lines the dot is already there, in its colour, and the cursor
+  // stands where drawing it leaves the cursor: then drawing it again would
+  // change nothing, and only the console's own watch (a pending end
+  // signal, a held-back frame) is kept up.
+  const CursorState& cursor = console.cursor();
+  if (cursor.row == kProgressRow + 1 && cursor.col == 1 && console.foreground() == colour &&
+      console.showsGlyph(kProgressRow, column, '.', colour)) [[likely]] {
+    console.keepUp();
+    return;
+  }
+  drawProgressDotAnew(console, colour, column);
+}
 
 // The click for a routine found: 5000 Hz, then 7000 Hz.
 void clickForRoutine(Console& console);

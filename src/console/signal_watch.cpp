@@ -83,6 +83,10 @@ void SignalWatch::catchSignal(int signal) {
   sigaction(signal, &action, &previous_[signal]);
 }
 
+bool SignalWatch::quiet() const {
+  return gEndSignal == 0 && gSuspend == 0 && gResume == 0 && gResize == 0;
+}
+
 int SignalWatch::pendingEndSignal() const { return gEndSignal; }
 bool SignalWatch::takeSuspend() { return take(gSuspend); }
 bool SignalWatch::takeResume() { return take(gResume); }

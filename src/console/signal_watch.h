@@ -26,6 +26,9 @@ class SignalWatch {
   SignalWatch(const SignalWatch&) = delete;
   SignalWatch& operator=(const SignalWatch&) = delete;
 
+  // True when no signal is waiting to be acted on: the one check made on
+  // every console operation, so it must stay cheap.
+  bool quiet() const;
   // The first terminating signal that arrived, or 0.
   int pendingEndSignal() const;
   // Whether SIGTSTP, SIGCONT or SIGWINCH arrived since the last ask.

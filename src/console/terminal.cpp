@@ -393,6 +393,10 @@ void Terminal::applySize() {
 }
 
 int Terminal::pendingEndSignal() {
+  if (signals_.quiet() && !hungUp_) {
+    if (heldScreen_ != nullptr) drawHeldWhenFrameIsOver();
+    return 0;
+  }
   serviceSignals();
   if (const int signal = signals_.pendingEndSignal(); signal != 0) return signal;
   return hungUp_ ? SIGHUP : 0;

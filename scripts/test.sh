@@ -75,9 +75,17 @@ if [[ "$fuzz_seconds" != 0 ]]; then
     corpus="$fuzz_dir/corpus/$(basename "$fuzzer")"
     mkdir -p "$corpus"
     cp "$root"/demo/*.bas "$corpus"/ 2>/dev/null || true
-    step "fuzz $(basename "$fuzzer") for ${fuzz_seconds}s" \
-      "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=4096 \
-      -print_final_stats=1 "$corpus"
+    fuzz_run() {  # the fuzzer's chatter goes to a log; its end is shown
+      local log="$fuzz_dir/$(basename "$fuzzer").log"
+      if "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=4096 \
+          -print_final_stats=1 "$corpus" >"$log" 2>&1; then
+        grep -E '^(stat::number_of_executed_units|Done)' "$log" || true
+      else
+        tail -60 "$log"
+        return 1
+      fi
+    }
+    step "fuzz $(basename "$fuzzer") for ${fuzz_seconds}s" fuzz_run
   done
 fi
 

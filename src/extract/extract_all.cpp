@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/basic_text.h"
 #include "app/error_trap.h"
 #include "app/program.h"
 #include "app/title_screen.h"
@@ -26,7 +27,7 @@ void showSummary(Program& program, const std::string& name) {
   console.print("* COMPLETED!! * ");
   playChime(console, 0.5f);
   if (state.routineCount == 0) {
-    const std::string upperName = capitalised(name);
+    const std::string upperName = upperCased(name);
     console.print("[ NO Subs or Functions found in ");
     console.print(upperName);
     console.print(" ]");

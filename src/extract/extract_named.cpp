@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/basic_text.h"
 #include "app/program.h"
 #include "console/chime.h"
 #include "extract/line_kinds.h"
@@ -29,7 +30,7 @@ void showOutcome(Program& program, const std::string& name) {
     console.pause(1);
     program.exitStatus = 0;
   } else {
-    const std::string upperName = capitalised(name);
+    const std::string upperName = upperCased(name);
     console.locate(18, 15);
     console.print("* ");
     console.print(state.targetName);
@@ -65,7 +66,7 @@ void extractNamedRoutine(Program& program, const std::string& name) {
   std::string firstLine;
   std::string upperLine;
   const auto wanted = [&] {
-    capitaliseInto(state.currentLine, upperLine);
+    upperCaseInto(state.currentLine, upperLine);
     return upperLine.find(state.targetName) != std::string::npos;
   };
   while (atLine(1400, [&] { return !files.atEnd(state.inputChannel); })) {

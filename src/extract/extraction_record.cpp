@@ -1,11 +1,11 @@
 #include "extract/extraction_record.h"
 
-#include "extract/routine_names.h"
+#include "app/basic_text.h"
 
 namespace kestrin {
 
 void ExtractionRecord::start(std::string_view sourceName) {
-  source_ = foldedName(sourceName);
+  source_ = lowerCased(sourceName);
   written_.clear();
   nextNumber_.clear();
   existing_.clear();
@@ -13,30 +13,30 @@ void ExtractionRecord::start(std::string_view sourceName) {
 }
 
 void ExtractionRecord::knowExisting(const std::vector<std::string>& names) {
-  for (const std::string& name : names) existing_.insert(foldedName(name));
+  for (const std::string& name : names) existing_.insert(lowerCased(name));
   existingKnown_ = true;
 }
 
 bool ExtractionRecord::mayExist(std::string_view fileName) const {
-  return !existingKnown_ || existing_.contains(foldedName(fileName));
+  return !existingKnown_ || existing_.contains(lowerCased(fileName));
 }
 
 bool ExtractionRecord::isTaken(std::string_view fileName) const {
-  const std::string folded = foldedName(fileName);
+  const std::string folded = lowerCased(fileName);
   return folded == source_ || written_.contains(folded);
 }
 
 void ExtractionRecord::recordWritten(std::string_view fileName) {
-  written_.insert(foldedName(fileName));
+  written_.insert(lowerCased(fileName));
 }
 
 int ExtractionRecord::firstNumberFor(std::string_view bareName) const {
-  auto found = nextNumber_.find(foldedName(bareName));
+  auto found = nextNumber_.find(lowerCased(bareName));
   return found == nextNumber_.end() ? 2 : found->second;
 }
 
 void ExtractionRecord::recordNumberUsed(std::string_view bareName, int number) {
-  nextNumber_[foldedName(bareName)] = number + 1;
+  nextNumber_[lowerCased(bareName)] = number + 1;
 }
 
 }  // namespace kestrin

@@ -4,25 +4,6 @@
 
 namespace kestrin {
 
-std::string foldedName(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return folded;
-}
-
-void capitaliseInto(std::string_view text, std::string& into) {
-  into.assign(text);
-  for (char& c : into)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-}
-
-std::string capitalised(std::string_view text) {
-  std::string upper;
-  capitaliseInto(text, upper);
-  return upper;
-}
-
 std::string nameBeforeFirstBlank(std::string_view rest) {
   const std::size_t blank = rest.find(' ');
   std::string_view name = (blank == std::string_view::npos || blank == 0)

@@ -9,13 +9,6 @@ namespace kestrin {
 // The longest bare routine name: the part of a file name before ".bas".
 inline constexpr std::size_t kBareNameLength = 8;
 
-// Letters A to Z turned into a to z, nothing else changed: names are
-// compared this way, as the file system matches them.
-std::string foldedName(std::string_view name);
-// Letters a to z turned into A to Z, nothing else changed.
-std::string capitalised(std::string_view text);
-void capitaliseInto(std::string_view text, std::string& into);
-
 // The bare name that a routine's first line gives, from the rest of the
 // line after its keyword: the characters before the first blank, or the
 // whole rest when it holds no blank or begins with one; cut to 8.

@@ -48,12 +48,7 @@ void extractAllRoutines(Program& program, const std::string& name) {
   Console& console = program.console;
   FileChannels& files = program.files;
   atLine(1300, [&] {
-    state.routineCount = 0;
-    state.inRoutine = 0;
-    startRoutineFiles(program, name);
-    state.inputChannel = files.freeChannel();
-    showProcessing(program, name);
-    files.openForInput(name, state.inputChannel);
+    beginExtraction(program, name);
 
     // The four tests run on every line, each on the line as the steps
     // before it left it: a first line is emptied once its routine file

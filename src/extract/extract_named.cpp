@@ -52,12 +52,7 @@ void extractNamedRoutine(Program& program, const std::string& name) {
   Console& console = program.console;
   FileChannels& files = program.files;
   atLine(1400, [&] {
-    state.routineCount = 0;
-    state.inRoutine = 0;
-    startRoutineFiles(program, name);
-    state.inputChannel = files.freeChannel();
-    showProcessing(program, name);
-    files.openForInput(name, state.inputChannel);
+    beginExtraction(program, name);
   });
 
   // A first line counts only when its capitalised form holds targetName;

@@ -3,9 +3,20 @@
 #include <limits>
 
 #include "app/program.h"
+#include "extract/progress_row.h"
 #include "extract/routine_files.h"
 
 namespace kestrin {
+
+void beginExtraction(Program& program, const std::string& name) {
+  SharedState& state = program.state;
+  state.routineCount = 0;
+  state.inRoutine = 0;
+  startRoutineFiles(program, name);
+  state.inputChannel = program.files.freeChannel();
+  showProcessing(program, name);
+  program.files.openForInput(name, state.inputChannel);
+}
 
 void beginRoutine(Program& program, RoutineKind kind, std::string& firstLine) {
   SharedState& state = program.state;

@@ -1,5 +1,5 @@
-// The steps on a routine's first and end lines that both extractions
-// share, and the closing of a routine that its source never ended.
+// The steps that both extractions share: the start, a routine's first
+// and end lines, and the closing of a routine that its source never ended.
 #pragma once
 
 #include <string>
@@ -10,6 +10,12 @@ namespace kestrin {
 struct Program;
 
 enum class RoutineKind { Sub, Function };
+
+// The start of an extraction of the source `name`: no routine counted or
+// open, nothing written yet, the progress row's "Processing " + name, and
+// the source opened on state.inputChannel.  Its failures carry the
+// calling extraction's line number.
+void beginExtraction(Program& program, const std::string& name);
 
 inline constexpr std::string_view kSubFooter = "'>  End of Subroutine  <";
 inline constexpr std::string_view kFunctionFooter = "'>  End of Function  <";

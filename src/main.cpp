@@ -83,23 +83,29 @@ int endBySignal(int signal) {
   return 128 + signal;
 }
 
-int run(kestrin::Console& console, kestrin::Report& report, const std::vector<std::string>& args,
-        kestrin::Terminal* terminal) {
+// Runs the program and gives the terminal back, whatever ended it.  A
+// terminating signal comes back in the result, to be re-raised once the
+// devices are closed (a sound recording is written as its speaker goes).
+kestrin::ProgramEnd run(kestrin::Console& console, kestrin::Report& report,
+                        const std::vector<std::string>& args, kestrin::Terminal* terminal) {
   kestrin::ProgramEnd end;
   try {
     end = kestrin::runProgram(console, report, args);
   } catch (const std::exception& e) {
     if (terminal != nullptr) terminal->restore();
     std::fprintf(stderr, "kestrin: internal error: %s\n", e.what());
-    return 1;
+    return {1, 0};
   } catch (...) {
     if (terminal != nullptr) terminal->restore();
     std::fputs("kestrin: internal error\n", stderr);
-    return 1;
+    return {1, 0};
   }
   if (terminal != nullptr) terminal->restore();
-  if (end.signal != 0) return endBySignal(end.signal);
-  return end.exitStatus;
+  return end;
+}
+
+int exitFor(const kestrin::ProgramEnd& end) {
+  return end.signal != 0 ? endBySignal(end.signal) : end.exitStatus;
 }
 
 }  // namespace
@@ -134,7 +140,7 @@ int main(int argc, char** argv) {
     kestrin::MuteSpeaker speaker;
     kestrin::Console console({display, keyboard, speaker, clock}, noColorWanted(), false);
     kestrin::StreamReport report(stdout, stderr);
-    return run(console, report, args, nullptr);
+    return exitFor(run(console, report, args, nullptr));
   }
 
   std::optional<kestrin::Terminal> terminal;
@@ -147,15 +153,19 @@ int main(int argc, char** argv) {
   // The terminal has prepared what the crash handlers restore.
   kestrin::crash_restore::install();
 
-  std::unique_ptr<kestrin::Speaker> speaker;
-  try {
-    speaker = kestrin::makeSpeaker(kestrin::soundSettingsFromEnvironment(), clock);
-  } catch (const std::exception& e) {
-    terminal->restore();
-    std::fprintf(stderr, "kestrin: %s\n", e.what());
-    return 1;
-  }
-  kestrin::Console console({*terminal, *terminal, *speaker, clock}, terminal->monochrome(), true);
-  kestrin::SilentReport report;
-  return run(console, report, args, &*terminal);
+  kestrin::ProgramEnd end;
+  {
+    std::unique_ptr<kestrin::Speaker> speaker;
+    try {
+      speaker = kestrin::makeSpeaker(kestrin::soundSettingsFromEnvironment(), clock);
+    } catch (const std::exception& e) {
+      terminal->restore();
+      std::fprintf(stderr, "kestrin: %s\n", e.what());
+      return 1;
+    }
+    kestrin::Console console({*terminal, *terminal, *speaker, clock}, terminal->monochrome(), true);
+    kestrin::SilentReport report;
+    end = run(console, report, args, &*terminal);
+  }  // the speaker is closed here, its recording written
+  return exitFor(end);
 }

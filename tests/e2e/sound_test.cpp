@@ -3,6 +3,7 @@
 // asked for on a machine that may have none, puts nothing on the screen.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <vector>
 
@@ -65,6 +66,28 @@ TEST(SoundTest, TheRecordingHoldsTheTitleChime) {
     const double frames = static_cast<double>(changes.back() - changes.front());
     EXPECT_NEAR(44100.0 * halfPeriods / (2.0 * frames), hz[t], hz[t] * 0.03) << "tone " << t + 1;
   }
+}
+
+// A signal ends Kestrin by that signal, but only after its devices are
+// closed: the recording so far is written, not left empty.
+TEST(SoundTest, TheRecordingIsWrittenWhenASignalEndsKestrin) {
+  ScratchDirectory dir;
+  SessionOptions options;
+  options.dir = dir.path();
+  options.env["KESTRIN_WAV"] = (dir.path() / "chime.wav").string();
+  PtySession s(options);
+  ASSERT_TRUE(s.waitForText(21, 4, "Enter Basic Program File Name")) << s.screenDump();
+  s.settle();
+  s.sendSignal(SIGTERM);
+  const auto end = s.waitForExit();
+  ASSERT_TRUE(end.has_value()) << s.screenDump();
+  EXPECT_FALSE(end->exited);
+  EXPECT_EQ(end->signal, SIGTERM);
+
+  std::size_t sounding = 0;
+  for (const auto sample : wavSamples(dir.read("chime.wav")))
+    if (sample != 0) ++sounding;
+  EXPECT_GE(sounding, 8u * 227u) << "the title chime is in the recording";
 }
 
 }  // namespace

@@ -8,17 +8,6 @@ void ExtractionRecord::start(std::string_view sourceName) {
   source_ = lowerCased(sourceName);
   written_.clear();
   nextNumber_.clear();
-  existing_.clear();
-  existingKnown_ = false;
-}
-
-void ExtractionRecord::knowExisting(const std::vector<std::string>& names) {
-  for (const std::string& name : names) existing_.insert(lowerCased(name));
-  existingKnown_ = true;
-}
-
-bool ExtractionRecord::mayExist(std::string_view fileName) const {
-  return !existingKnown_ || existing_.contains(lowerCased(fileName));
 }
 
 bool ExtractionRecord::isTaken(std::string_view fileName) const {

@@ -7,7 +7,6 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
-#include <vector>
 
 namespace kestrin {
 
@@ -15,17 +14,11 @@ class ExtractionRecord {
  public:
   // Forgets the previous extraction; `sourceName` is the file now read.
   void start(std::string_view sourceName);
-  // The names in the current directory as the extraction starts.
-  void knowExisting(const std::vector<std::string>& names);
 
   // True when `fileName` designates the source file or a routine file of
   // this extraction (letter case ignored).
   bool isTaken(std::string_view fileName) const;
   void recordWritten(std::string_view fileName);
-  // False when no file of that name (letter case ignored) was there when
-  // the extraction started: then there is nothing to look into.  True for
-  // every name when the directory's names are not known.
-  bool mayExist(std::string_view fileName) const;
 
   // The first number worth trying after a bare name (letter case
   // ignored): the numbers below it are known to be taken already.
@@ -35,8 +28,6 @@ class ExtractionRecord {
  private:
   std::string source_;  // folded
   std::unordered_set<std::string> written_;  // folded file names
-  std::unordered_set<std::string> existing_;  // folded file names
-  bool existingKnown_ = false;
   std::unordered_map<std::string, int> nextNumber_;  // folded bare names
 };
 

@@ -1,10 +1,7 @@
 #include "extract/routine_files.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
-#include <system_error>
-#include <vector>
 
 #include "app/error_trap.h"
 #include "app/program.h"
@@ -50,8 +47,7 @@ bool holdsForeignData(Program& program, const std::string& name) {
 
 bool isInTheWay(Program& program, const std::string& fileName) {
   const ExtractionRecord& record = program.extraction;
-  return record.isTaken(fileName) ||
-         (record.mayExist(fileName) && holdsForeignData(program, fileName));
+  return record.isTaken(fileName) || holdsForeignData(program, fileName);
 }
 
 // Turns the bare name in outputName into the routine file's name, taking
@@ -105,19 +101,6 @@ void openRoutineFile(Program& program, std::size_t start,
 }
 
 }  // namespace
-
-// The directory's names are read once, so that a routine file's name is
-// looked into only when a file of that name may be in the way; if they
-// cannot be read, every name is looked into.
-void startRoutineFiles(Program& program, const std::string& sourceName) {
-  program.extraction.start(sourceName);
-  std::error_code failed;
-  std::vector<std::string> names;
-  for (std::filesystem::directory_iterator it(".", failed), end;
-       !failed && it != end; it.increment(failed))
-    names.push_back(it->path().filename().string());
-  if (!failed) program.extraction.knowExisting(names);
-}
 
 void openSubFile(Program& program) {
   openRoutineFile(program, 5, kSubStretches);

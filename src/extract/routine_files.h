@@ -16,9 +16,6 @@ struct Program;
 // routine then gets the first free name among its bare name numbered 2,
 // 3, ... (Init2, ReportH2, Report10).  Every file opened is told to
 // program.report.
-// Starts program.extraction afresh for the source file `sourceName`.
-void startRoutineFiles(Program& program, const std::string& sourceName);
-
 void openSubFile(Program& program);       // lines 900, 910, 950, 970
 void openFunctionFile(Program& program);  // lines 800, 820, 850
 void makeOutputName(Program& program);    // line 300

@@ -12,7 +12,7 @@ void beginExtraction(Program& program, const std::string& name) {
   SharedState& state = program.state;
   state.routineCount = 0;
   state.inRoutine = 0;
-  startRoutineFiles(program, name);
+  program.extraction.start(name);
   state.inputChannel = program.files.freeChannel();
   showProcessing(program, name);
   program.files.openForInput(name, state.inputChannel);

@@ -7,16 +7,24 @@ namespace kestrin {
 void ExtractionRecord::start(std::string_view sourceName) {
   source_ = lowerCased(sourceName);
   written_.clear();
+  files_.clear();
   nextNumber_.clear();
 }
+
+void ExtractionRecord::recordSource(FileIdentity source) { files_.insert(source); }
 
 bool ExtractionRecord::isTaken(std::string_view fileName) const {
   const std::string folded = lowerCased(fileName);
   return folded == source_ || written_.contains(folded);
 }
 
-void ExtractionRecord::recordWritten(std::string_view fileName) {
+bool ExtractionRecord::isTaken(const FileIdentity& file) const {
+  return files_.contains(file);
+}
+
+void ExtractionRecord::recordWritten(std::string_view fileName, FileIdentity file) {
   written_.insert(lowerCased(fileName));
+  files_.insert(file);
 }
 
 int ExtractionRecord::firstNumberFor(std::string_view bareName) const {

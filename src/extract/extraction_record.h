@@ -1,6 +1,6 @@
 // What one extraction remembers about the routine files it writes, so
 // that no routine file replaces the source file being read or a routine
-// file written earlier in the same extraction.
+// file written earlier in the same extraction, whatever name reaches it.
 #pragma once
 
 #include <string>
@@ -8,17 +8,24 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "files/file_channels.h"
+
 namespace kestrin {
 
 class ExtractionRecord {
  public:
   // Forgets the previous extraction; `sourceName` is the file now read.
   void start(std::string_view sourceName);
+  // The file the source name reached when it was opened.
+  void recordSource(FileIdentity source);
 
   // True when `fileName` designates the source file or a routine file of
   // this extraction (letter case ignored).
   bool isTaken(std::string_view fileName) const;
-  void recordWritten(std::string_view fileName);
+  // True when `file` is the source file or a routine file of this
+  // extraction, under whatever name (a hard link, say).
+  bool isTaken(const FileIdentity& file) const;
+  void recordWritten(std::string_view fileName, FileIdentity file);
 
   // The first number worth trying after a bare name (letter case
   // ignored): the numbers below it are known to be taken already.
@@ -28,6 +35,13 @@ class ExtractionRecord {
  private:
   std::string source_;  // folded
   std::unordered_set<std::string> written_;  // folded file names
+  struct IdentityHash {
+    std::size_t operator()(const FileIdentity& file) const {
+      return std::hash<ino_t>{}(file.inode) ^ (std::hash<dev_t>{}(file.device) << 1);
+    }
+  };
+  // The source and the routine files written.
+  std::unordered_set<FileIdentity, IdentityHash> files_;
   std::unordered_map<std::string, int> nextNumber_;  // folded bare names
 };
 

@@ -26,42 +26,36 @@ struct Stretches {
 constexpr Stretches kSubStretches{900, 910, 950, 950, 970};
 constexpr Stretches kFunctionStretches{800, 800, 820, 850, 850};
 
-// A file in the current directory that Kestrin did not write and that
-// holds something: its first line is no routine header.  An empty file
-// or a routine file of an earlier extraction may be replaced.
-bool holdsForeignData(Program& program, const std::string& name) {
-  FileChannels& files = program.files;
-  const auto length = files.fileLength(name);
-  if (!length || *length == 0) return false;
-  const std::int16_t channel = files.freeChannel();
-  files.openForInput(name, channel);
-  bool foreign = true;
-  if (!files.atEnd(channel)) {
-    std::string firstLine;
-    files.readLine(channel, firstLine);
-    foreign = !firstLine.starts_with(kHeaderMark);
-  }
-  files.closeChannel(channel);
-  return foreign;
-}
-
+// Whether a routine file may be written at `fileName`: not when it
+// would replace the source, a routine file of this extraction (under
+// whatever name reaches it), or anything but a regular file (a symbolic
+// link, a named pipe, a device, a directory), a file that may not be
+// written, or one that holds something and begins with no routine
+// header.  An empty file or a routine file of an earlier extraction may
+// be replaced.
 bool isInTheWay(Program& program, const std::string& fileName) {
   const ExtractionRecord& record = program.extraction;
-  return record.isTaken(fileName) || holdsForeignData(program, fileName);
+  if (record.isTaken(fileName)) return true;
+  const auto facts = program.files.examine(fileName, kHeaderMark.size());
+  if (!facts) return false;
+  if (facts->kind != FileFacts::Kind::Regular) return true;
+  if (record.isTaken(facts->identity) || !facts->writable) return true;
+  return facts->size > 0 && facts->head != kHeaderMark;
 }
 
 // Turns the bare name in outputName into the routine file's name, taking
 // the first numbered name that harms nothing when the plain one would.
+// Numbers go after the stem, the name as it stands without its dots and
+// with its refused bytes replaced.
 void chooseOutputName(Program& program) {
   SharedState& state = program.state;
-  const std::string bare = state.outputName;
+  const std::string stem = routineFileStem(state.outputName);
   makeOutputName(program);
   if (!isInTheWay(program, state.outputName)) return;
-  for (int number = program.extraction.firstNumberFor(bare);; ++number) {
-    state.outputName = numberedName(bare, number);
-    makeOutputName(program);
+  for (int number = program.extraction.firstNumberFor(stem);; ++number) {
+    state.outputName = numberedName(stem, number) + ".bas";
     if (!isInTheWay(program, state.outputName)) {
-      program.extraction.recordNumberUsed(bare, number);
+      program.extraction.recordNumberUsed(stem, number);
       return;
     }
   }
@@ -94,9 +88,13 @@ void openRoutineFile(Program& program, std::size_t start,
          [&] { state.outputChannel = program.files.freeChannel(); });
   atLine(at.openFile, [&] {
     chooseOutputName(program);
-    program.files.openForOutput(state.outputName, state.outputChannel);
-    program.extraction.recordWritten(state.outputName);
-    program.report.routineFile(state.outputName);
+    FileChannels& files = program.files;
+    // A routine file keeps the line ends of its source.
+    files.openForOutput(state.outputName, state.outputChannel,
+                        files.lineEndOf(state.inputChannel));
+    const std::string& onDisk = files.nameOf(state.outputChannel);
+    program.extraction.recordWritten(onDisk, files.identityOf(state.outputChannel));
+    program.report.routineFile(onDisk);
   });
 }
 

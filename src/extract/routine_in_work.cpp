@@ -16,6 +16,7 @@ void beginExtraction(Program& program, const std::string& name) {
   state.inputChannel = program.files.freeChannel();
   showProcessing(program, name);
   program.files.openForInput(name, state.inputChannel);
+  program.extraction.recordSource(program.files.identityOf(state.inputChannel));
 }
 
 void beginRoutine(Program& program, RoutineKind kind, std::string& firstLine) {

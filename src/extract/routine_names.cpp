@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "files/file_names.h"
+
 namespace kestrin {
 
 std::string nameBeforeFirstBlank(std::string_view rest) {
@@ -12,18 +14,25 @@ std::string nameBeforeFirstBlank(std::string_view rest) {
   return std::string(name.substr(0, kBareNameLength));
 }
 
-void turnIntoFileName(std::string& name) {
-  if (name.size() > 4) std::erase(name, '.');
-  name += ".bas";
-  std::replace(name.begin(), name.end(), '/', '_');
-  std::replace(name.begin(), name.end(), '\\', '_');
+std::string routineFileStem(std::string_view bare) {
+  std::string stem(bare);
+  if (stem.size() > 4) std::erase(stem, '.');
+  for (char& c : stem)
+    if (c == '\\' || isRefusedInFileName(static_cast<unsigned char>(c))) c = '_';
+  if (stem.empty()) stem = "unknown";
+  return stem;
 }
 
-std::string numberedName(std::string_view bare, int number) {
+void turnIntoFileName(std::string& name) {
+  name = routineFileStem(name);
+  name += ".bas";
+}
+
+std::string numberedName(std::string_view stem, int number) {
   const std::string digits = std::to_string(number);
   const std::size_t room =
       digits.size() < kBareNameLength ? kBareNameLength - digits.size() : 0;
-  std::string name(bare.substr(0, room));
+  std::string name(stem.substr(0, room));
   name += digits;
   return name;
 }

@@ -14,14 +14,19 @@ inline constexpr std::size_t kBareNameLength = 8;
 // whole rest when it holds no blank or begins with one; cut to 8.
 std::string nameBeforeFirstBlank(std::string_view rest);
 
-// The file name for a bare name: dots removed when the bare name has more
-// than 4 characters, ".bas" appended, and "/" and "\" turned into "_" so
-// that no routine file lands outside the current directory.
+// The stem of a routine file's name for a bare name: dots removed when
+// the bare name has more than 4 characters; "/", "\" and every byte that
+// no file name may hold (control bytes, " + , : ; < = > [ ] |) turned
+// into "_", so that no routine's name can put its file outside the
+// current directory or be refused; "unknown" when nothing is left.
+std::string routineFileStem(std::string_view bare);
+
+// The file name for a bare name: its stem with ".bas" appended.
 void turnIntoFileName(std::string& name);
 
-// The bare name with `number` at its end, the bare name cut first so that
-// both together have at most 8 characters: ReportHe and 2 give ReportH2,
+// The stem with `number` at its end, the stem cut first so that both
+// together have at most 8 characters: ReportHe and 2 give ReportH2,
 // ReportHe and 10 give Report10, Init and 2 give Init2.
-std::string numberedName(std::string_view bare, int number);
+std::string numberedName(std::string_view stem, int number);
 
 }  // namespace kestrin

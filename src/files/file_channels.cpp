@@ -45,21 +45,16 @@ class FileSource : public ByteSource {
   int fd_;
 };
 
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
-
-FileIdentity identityOf(const struct stat& info) { return {info.st_dev, info.st_ino}; }
+FileIdentity identityOfStat(const struct stat& info) { return {info.st_dev, info.st_ino}; }
 
 // One open channel.  It owns its file descriptor; the reader or the
 // writer works on it.
 struct Channel {
-  Channel(int descriptor, FileIdentity id, bool forOutput)
-      : fd(descriptor), identity(id), output(forOutput), source(descriptor) {
+  Channel(int descriptor, std::string fileName, FileIdentity id, bool forOutput,
+          LineEnd lineEnd = LineEnd::CrLf)
+      : fd(descriptor), name(std::move(fileName)), identity(id), output(forOutput), source(descriptor) {
     if (output)
-      writer = std::make_unique<LineWriter>(fd);
+      writer = std::make_unique<LineWriter>(fd, lineEnd);
     else
       reader = std::make_unique<LineReader>(source);
   }
@@ -70,6 +65,7 @@ struct Channel {
   Channel& operator=(const Channel&) = delete;
 
   int fd;
+  std::string name;
   FileIdentity identity;
   bool output;
   FileSource source;
@@ -94,7 +90,9 @@ int inputOpenError(int error) {
 
 int outputOpenError(int error) {
   switch (error) {
-    case EACCES: case EPERM: case EISDIR: case EROFS:
+    // ELOOP: a symbolic link; ENXIO: a named pipe that no one reads or a
+    // device that is not there.  Neither is a file output may go into.
+    case EACCES: case EPERM: case EISDIR: case EROFS: case ELOOP: case ENXIO:
       return 75;
     case ETXTBSY: case EAGAIN:
       return 70;
@@ -179,32 +177,39 @@ void FileChannels::openForInput(std::string_view name, std::int16_t channel) {
     throw BasicError(75);
   }
   auto& opened = impl_->channels[static_cast<std::size_t>(channel)];
-  opened = std::make_unique<Channel>(fd, identityOf(info), false);
+  opened = std::make_unique<Channel>(fd, path, identityOfStat(info), false);
   readers_[static_cast<std::size_t>(channel)] = opened->reader.get();
 }
 
-void FileChannels::openForOutput(std::string_view name, std::int16_t channel) {
+void FileChannels::openForOutput(std::string_view name, std::int16_t channel,
+                                 LineEnd lineEnd) {
   impl_->checkNewChannel(name, channel);
   const std::string path = impl_->names.resolve(name);
   // Opened without truncating first: the file is emptied only once it is
-  // known not to be open on another channel.
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  // known not to be open on another channel.  A link is never followed,
+  // so output cannot be sent elsewhere through one, and nothing waits for
+  // a reader of a named pipe.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0666);
   if (fd < 0) throw BasicError(outputOpenError(errno));
   struct stat info;
   if (fstat(fd, &info) != 0) {
     ::close(fd);
     throw BasicError(67);
   }
-  if (impl_->isOpen(identityOf(info))) {
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    throw BasicError(75);
+  }
+  if (impl_->isOpen(identityOfStat(info))) {
     ::close(fd);
     throw BasicError(55);
   }
-  if (S_ISREG(info.st_mode) && info.st_size > 0 && ftruncate(fd, 0) != 0) {
+  if (info.st_size > 0 && ftruncate(fd, 0) != 0) {
     ::close(fd);
     throw BasicError(75);
   }
   auto& opened = impl_->channels[static_cast<std::size_t>(channel)];
-  opened = std::make_unique<Channel>(fd, identityOf(info), true);
+  opened = std::make_unique<Channel>(fd, path, identityOfStat(info), true, lineEnd);
   writers_[static_cast<std::size_t>(channel)] = opened->writer.get();
 }
 
@@ -216,6 +221,21 @@ void FileChannels::refuseReading(std::int16_t channel) const {
 void FileChannels::refuseWriting(std::int16_t channel) const {
   const Channel* open = impl_->find(channel);
   throw BasicError(open && !open->output ? 54 : 52);
+}
+
+LineEnd FileChannels::lineEndOf(std::int16_t channel) const {
+  if (LineReader* reader = readerOf(channel)) return reader->lineEnd();
+  refuseReading(channel);
+}
+
+const std::string& FileChannels::nameOf(std::int16_t channel) const {
+  if (const Channel* open = impl_->find(channel)) return open->name;
+  throw BasicError(52);
+}
+
+FileIdentity FileChannels::identityOf(std::int16_t channel) const {
+  if (const Channel* open = impl_->find(channel)) return open->identity;
+  throw BasicError(52);
 }
 
 std::string FileChannels::readLine(std::int16_t channel) {
@@ -263,7 +283,7 @@ void FileChannels::deleteFile(std::string_view name) {
   struct stat info;
   if (lstat(path.c_str(), &info) != 0) throw BasicError(errno == ENOENT ? 53 : 75);
   if (S_ISDIR(info.st_mode)) throw BasicError(75);
-  if (impl_->isOpen(identityOf(info))) throw BasicError(55);
+  if (impl_->isOpen(identityOfStat(info))) throw BasicError(55);
   if (::unlink(path.c_str()) != 0) throw BasicError(errno == ENOENT ? 53 : 75);
 }
 
@@ -281,6 +301,39 @@ std::optional<std::int32_t> FileChannels::fileLength(std::string_view name) {
   // a wrapped (possibly zero or negative) number.
   constexpr auto kLongest = std::numeric_limits<std::int32_t>::max();
   return info.st_size > kLongest ? kLongest : static_cast<std::int32_t>(info.st_size);
+}
+
+std::optional<FileFacts> FileChannels::examine(std::string_view name, std::size_t headBytes) {
+  checkFileName(name);
+  if (name.empty()) return std::nullopt;
+  const std::string path = impl_->names.resolve(name);
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT) return std::nullopt;
+    throw BasicError(errno == ENOTDIR ? 76 : 75);
+  }
+  FileFacts facts;
+  facts.size = info.st_size;
+  facts.identity = identityOfStat(info);
+  if (S_ISLNK(info.st_mode)) facts.kind = FileFacts::Kind::SymbolicLink;
+  if (!S_ISREG(info.st_mode)) return facts;
+  facts.kind = FileFacts::Kind::Regular;
+  facts.writable = faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+  if (headBytes == 0 || info.st_size == 0) return facts;
+  // Only the first bytes are read, whatever the file holds: a file with
+  // no line end for megabytes costs no more than any other.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return facts;
+  struct stat opened;
+  if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && identityOfStat(opened) == facts.identity) {
+    facts.head.resize(headBytes);
+    ssize_t got;
+    while ((got = ::pread(fd, facts.head.data(), headBytes, 0)) < 0 && errno == EINTR) {
+    }
+    facts.head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  }
+  ::close(fd);
+  return facts;
 }
 
 void FileChannels::runShellCommand(std::string_view command) {

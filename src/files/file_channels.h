@@ -2,15 +2,19 @@
 // files line by line in the current directory, plus deleting a file, the
 // length of a named file and running one command through /bin/sh.
 //
-// Line rules: CR ends a line (an LF right behind it is taken along), LF
-// elsewhere is part of the line, NUL bytes are dropped, byte 26 ends the
-// text; lines are written with CR LF.  Bytes pass through unchanged.
+// Line rules: CR LF, CR and LF each end a line, NUL bytes are dropped,
+// byte 26 ends the text (see line_reader.h); lines are written with CR LF
+// or, when asked, LF alone.  Bytes pass through unchanged.
 // Every failure throws BasicError with the error number of its condition.
 //
 // Names are those of the current directory only (a "/" is refused with
 // error 64) and are matched without regard to letter case: see
 // file_names.h.  Two channels are on the same file when they reach the
 // same device and inode, however the name was spelled.
+//
+// Output goes only into regular files of the current directory: opening
+// for output never follows a symbolic link and never waits on a named
+// pipe or a device (error 75 for anything but a regular file).
 #pragma once
 
 #include <array>
@@ -20,12 +24,38 @@
 #include <string>
 #include <string_view>
 
+#include <sys/types.h>
+
+#include "files/line_end.h"
 #include "files/line_reader.h"
 #include "files/line_writer.h"
 
 namespace kestrin {
 
 class Console;
+
+// Which file a name reaches: two names reach the same file when they
+// give the same device and inode (hard links, or a name spelt in other
+// letters).
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// What stands at a name of the current directory, seen without following
+// a symbolic link and without opening anything that could block.
+struct FileFacts {
+  enum class Kind { Regular, SymbolicLink, Other };  // Other: a directory, a pipe, a device, a socket
+  Kind kind = Kind::Other;
+  std::int64_t size = 0;
+  FileIdentity identity;
+  // A regular file that this process may open for writing.
+  bool writable = false;
+  // The first bytes of a regular file (as many as asked for, fewer when
+  // it is shorter); empty when it cannot be read.
+  std::string head;
+};
 
 class FileChannels {
  public:
@@ -38,7 +68,8 @@ class FileChannels {
 
   std::int16_t freeChannel() const;
   void openForInput(std::string_view name, std::int16_t channel);
-  void openForOutput(std::string_view name, std::int16_t channel);
+  void openForOutput(std::string_view name, std::int16_t channel,
+                     LineEnd lineEnd = LineEnd::CrLf);
   // Reads the next line into `line` (its old contents replaced).
   void readLine(std::int16_t channel, std::string& line) {
     if (LineReader* reader = readerOf(channel)) [[likely]]
@@ -57,6 +88,15 @@ class FileChannels {
     else
       refuseWriting(channel);
   }
+  // The line end that an input channel's text was saved with, as far as
+  // read (see LineReader::lineEnd).  Error 52 for a number that is not
+  // open, 54 for an output channel.
+  LineEnd lineEndOf(std::int16_t channel) const;
+  // The name of an open channel's file as it stands in the directory
+  // (the letter case of the directory's entry), and its identity.
+  // Error 52 for a number that is not open.
+  const std::string& nameOf(std::int16_t channel) const;
+  FileIdentity identityOf(std::int16_t channel) const;
   // Stores the pending output, closes the file and frees the number, also
   // when the store fails (error 61 afterwards).
   void closeChannel(std::int16_t channel);
@@ -67,6 +107,10 @@ class FileChannels {
   // The length in bytes; std::nullopt when no file of that name exists.
   // Creates, opens and changes nothing.
   std::optional<std::int32_t> fileLength(std::string_view name);
+  // What stands at `name` (letter case ignored as for every name), with
+  // at most `headBytes` of its first bytes; std::nullopt when nothing
+  // does.  Follows no link, opens no pipe or device, changes nothing.
+  std::optional<FileFacts> examine(std::string_view name, std::size_t headBytes);
   void runShellCommand(std::string_view command);
 
   // The end action closes the channels at the end of the program, where a

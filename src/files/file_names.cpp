@@ -15,8 +15,7 @@
 
 namespace kestrin {
 
-namespace {
-bool isRefusedByte(unsigned char c) {
+bool isRefusedInFileName(unsigned char c) {
   if (c < 32) return true;
   switch (c) {
     case '"': case '+': case ',': case ':': case ';': case '<': case '=':
@@ -27,6 +26,7 @@ bool isRefusedByte(unsigned char c) {
   }
 }
 
+namespace {
 struct DirCloser {
   void operator()(DIR* dir) const { closedir(dir); }
 };
@@ -34,7 +34,7 @@ struct DirCloser {
 
 void checkFileName(std::string_view name) {
   for (char c : name)
-    if (isRefusedByte(static_cast<unsigned char>(c))) throw BasicError(64);
+    if (isRefusedInFileName(static_cast<unsigned char>(c))) throw BasicError(64);
 }
 
 bool sameNameIgnoringCase(std::string_view a, std::string_view b) {

@@ -20,6 +20,8 @@ namespace kestrin {
 // is refused wherever it stands: on a DOS system it could follow a drive
 // letter, but there are no drive letters here.
 void checkFileName(std::string_view name);
+// True for a byte that checkFileName refuses.
+bool isRefusedInFileName(unsigned char c);
 
 // True when a and b are the same name but for the case of A-Z / a-z.
 bool sameNameIgnoringCase(std::string_view a, std::string_view b);

@@ -1,6 +1,8 @@
 #include "files/line_reader.h"
 
-#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "console/basic_error.h"
 
@@ -8,6 +10,8 @@ namespace kestrin {
 
 namespace {
 constexpr char kNul = 0;
+
+bool isLineByte(char c) { return c == 13 || c == 10 || c == 0 || c == 26; }
 }  // namespace
 
 LineReader::LineReader(ByteSource& source, std::size_t blockSize)
@@ -15,19 +19,32 @@ LineReader::LineReader(ByteSource& source, std::size_t blockSize)
       blockSize_(blockSize == 0 ? 1 : blockSize),
       block_(std::make_unique_for_overwrite<char[]>(blockSize_)) {}
 
+const char* LineReader::findLineByte(const char* from, const char* end) {
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: the four bytes that matter are all below 27,
+  // which text rarely holds otherwise (a tab, say), so one unsigned
+  // comparison finds the candidates and only those are looked at.
+  const __m128i highestCandidate = _mm_set1_epi8(26);
+  for (; end - from >= 16; from += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, highestCandidate), bytes);
+    for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(low)); mask != 0; mask &= mask - 1) {
+      const char* candidate = from + __builtin_ctz(mask);
+      if (isLineByte(*candidate)) return candidate;
+    }
+  }
+#endif
+  for (; from < end; ++from)
+    if (isLineByte(*from)) return from;
+  return end;
+}
+
 bool LineReader::refill() {
   if (exhausted_) return false;
   pos_ = 0;
   end_ = source_.read(block_.get(), blockSize_);
   if (end_ == 0) exhausted_ = true;
-  nextNul_ = find(kNul, 0);
-  nextEndOfText_ = find(kEndOfText, 0);
   return end_ > 0;
-}
-
-std::size_t LineReader::find(char byte, std::size_t from) const {
-  const void* found = std::memchr(block_.get() + from, byte, end_ - from);
-  return found ? static_cast<std::size_t>(static_cast<const char*>(found) - block_.get()) : end_;
 }
 
 void LineReader::append(std::string& line, const char* from, std::size_t count) {
@@ -39,30 +56,18 @@ void LineReader::readLineAcross(std::string& line) {
   if (atEnd()) throw BasicError(62);
   line.clear();
   while (fill()) {
-    // The block is searched once for NULs and byte 26, so that a line
-    // costs one search for its CR and nothing more in the usual case.
-    const std::size_t stop = nextNul_ < nextEndOfText_ ? nextNul_ : nextEndOfText_;
-    const std::size_t cr = find(kCr, pos_);
-    if (stop < cr) {
-      append(line, block_.get() + pos_, stop - pos_);
-      pos_ = stop;
-      if (stop == nextEndOfText_) return;  // ends the line, stays unread
-      ++pos_;                              // a NUL is consumed and dropped
-      nextNul_ = find(kNul, pos_);
-      continue;
-    }
+    const char* from = block_.get() + pos_;
+    const char* stop = findLineByte(from, block_.get() + end_);
+    append(line, from, static_cast<std::size_t>(stop - from));
+    pos_ += static_cast<std::size_t>(stop - from);
+    if (pos_ == end_) continue;  // the line goes on in the next block
 
-    append(line, block_.get() + pos_, cr - pos_);
-    pos_ = cr;
-    if (cr == end_) continue;  // the line goes on in the next block
-
-    ++pos_;  // the CR itself
-    if (!line.empty() && line.back() == kLf) {
-      // LF CR inside a line: the CR is text and the line goes on.
-      append(line, &kCr, 1);
-      continue;
-    }
-    if (fill() && block_[pos_] == kLf) ++pos_;
+    const char byte = *stop;
+    if (byte == kEndOfText) return;  // ends the line, stays unread
+    ++pos_;
+    if (byte == kNul) continue;  // dropped
+    if (byte == kCr && fill() && block_[pos_] == kLf) ++pos_;
+    if (!sawLineEnd_) noteFirstLineEnd(byte == kLf);
     return;
   }
   // The end of the bytes ends the line.

@@ -1,20 +1,22 @@
 // LineReader: the line rules of an input channel over a stream of bytes.
 //
-// CR (13) ends a line and an LF (10) right behind it is taken along; an LF
-// anywhere else belongs to the line, and a CR that follows such an LF at
-// once belongs to it too (the pair LF CR stays in the text).  NUL bytes are
-// dropped.  Byte 26 ends the text: it ends the line and is never consumed,
-// so everything behind it stays unread.  Bytes pass through unchanged.
+// CR LF, CR and LF each end a line, whichever a text was saved with: a CR
+// takes an LF right behind it along, an LF takes nothing along.  NUL
+// bytes are dropped.  Byte 26 ends the text: it ends the line and is
+// never consumed, so everything behind it stays unread.  Bytes pass
+// through unchanged.
 //
-// The bytes come from a ByteSource in large blocks; lines are found with
-// memchr and gathered into the caller's string, so reading costs no system
-// call and no allocation per line once the string has grown.
+// The bytes come from a ByteSource in large blocks; each line costs one
+// search for the first byte that matters (CR, LF, NUL or 26) and one copy
+// into the caller's string, so reading costs no system call and no
+// allocation per line once the string has grown.
 #pragma once
 
 #include <cstddef>
-#include <cstring>
 #include <memory>
 #include <string>
+
+#include "files/line_end.h"
 
 namespace kestrin {
 
@@ -46,21 +48,28 @@ class LineReader {
   // The next line into `line` (its old contents replaced).  Error 62 when
   // nothing is left to read, error 5 when the line would pass kMaxLine.
   void readLine(std::string& line) {
-    // The usual line: its CR and the byte after it in the block, no NUL,
-    // no byte 26 and no LF right before the CR.  One search, one copy.
+    // The usual line: it ends in CR or LF inside the block, with the byte
+    // after its end in the block too.  One search, one copy.
     const char* from = block_.get() + pos_;
-    const std::size_t stop = nextNul_ < nextEndOfText_ ? nextNul_ : nextEndOfText_;
-    if (const void* found = std::memchr(from, kCr, stop - pos_)) [[likely]] {
-      const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(found) - from);
-      if (pos_ + length + 1 < end_ && length <= kMaxLine && (length == 0 || from[length - 1] != kLf)) [[likely]] {
-        line.assign(from, length);
-        pos_ += length + 1;
-        if (block_[pos_] == kLf) ++pos_;
-        return;
-      }
+    const char* stop = findLineByte(from, block_.get() + end_);
+    const std::size_t length = static_cast<std::size_t>(stop - from);
+    if (pos_ + length + 1 < end_ && length <= kMaxLine && (*stop == kCr || *stop == kLf)) [[likely]] {
+      line.assign(from, length);
+      pos_ += length + 1;
+      if (*stop == kCr && block_[pos_] == kLf) ++pos_;
+      if (!sawLineEnd_) [[unlikely]] noteFirstLineEnd(*stop == kLf);
+      return;
     }
     readLineAcross(line);
   }
+
+  // The line end the text was saved with, as far as read: LF when its
+  // first line ended in an LF alone, CR LF otherwise (also while no line
+  // end has been read).
+  LineEnd lineEnd() const { return lineEnd_; }
+
+  // The first CR, LF, NUL or byte 26 in [from, end); `end` when none.
+  static const char* findLineByte(const char* from, const char* end);
 
  private:
   static constexpr char kEndOfText = 26;
@@ -73,8 +82,10 @@ class LineReader {
   // readLine for the lines that do not end early in the block.
   void readLineAcross(std::string& line);
   static void append(std::string& line, const char* from, std::size_t count);
-  // The offset of the first `byte` in the block from `from`, end_ if none.
-  std::size_t find(char byte, std::size_t from) const;
+  void noteFirstLineEnd(bool loneLf) {
+    sawLineEnd_ = true;
+    lineEnd_ = loneLf ? LineEnd::Lf : LineEnd::CrLf;
+  }
 
   ByteSource& source_;
   std::size_t blockSize_;
@@ -82,9 +93,9 @@ class LineReader {
   std::unique_ptr<char[]> block_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
-  std::size_t nextNul_ = 0;        // the first NUL at or after pos_, or end_
-  std::size_t nextEndOfText_ = 0;  // the first byte 26 at or after pos_, or end_
   bool exhausted_ = false;
+  bool sawLineEnd_ = false;
+  LineEnd lineEnd_ = LineEnd::CrLf;
 };
 
 }  // namespace kestrin

@@ -9,13 +9,11 @@
 
 namespace kestrin {
 
-namespace {
-constexpr char kLineEnd[2] = {13, 10};
-}
-
-LineWriter::LineWriter(int fd, std::size_t blockSize)
+LineWriter::LineWriter(int fd, LineEnd lineEnd, std::size_t blockSize)
     : fd_(fd),
-      blockSize_(blockSize < sizeof kLineEnd ? sizeof kLineEnd : blockSize),
+      lineEnd_{lineEnd == LineEnd::Lf ? '\n' : '\r', '\n'},
+      lineEndLength_(lineEnd == LineEnd::Lf ? 1 : 2),
+      blockSize_(blockSize < sizeof lineEnd_ ? sizeof lineEnd_ : blockSize),
       block_(std::make_unique_for_overwrite<char[]>(blockSize_)) {}
 
 void LineWriter::writeAll(const char* from, std::size_t count) {
@@ -39,16 +37,16 @@ void LineWriter::store() {
 
 void LineWriter::writeLineAcross(std::string_view text) {
   store();
-  if (text.size() + sizeof kLineEnd > blockSize_) {
+  if (text.size() + sizeof lineEnd_ > blockSize_) {
     // A line longer than the block goes straight to the file.
     writeAll(text.data(), text.size());
-    writeAll(kLineEnd, sizeof kLineEnd);
+    writeAll(lineEnd_, lineEndLength_);
     return;
   }
   if (!text.empty()) std::memcpy(block_.get() + used_, text.data(), text.size());
   used_ += text.size();
-  std::memcpy(block_.get() + used_, kLineEnd, sizeof kLineEnd);
-  used_ += sizeof kLineEnd;
+  std::memcpy(block_.get() + used_, lineEnd_, lineEndLength_);
+  used_ += lineEndLength_;
 }
 
 }  // namespace kestrin

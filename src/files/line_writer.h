@@ -1,5 +1,5 @@
 // LineWriter: the output side of a channel.  Each line is its bytes
-// followed by CR LF; lines gather in a large block that goes to the file
+// followed by the channel's line end (CR LF, or LF alone); lines gather in a large block that goes to the file
 // with one write(2) when it is full and when the channel is stored, so
 // writing costs no system call per line.
 #pragma once
@@ -9,6 +9,8 @@
 #include <memory>
 #include <string_view>
 
+#include "files/line_end.h"
+
 namespace kestrin {
 
 class LineWriter {
@@ -16,18 +18,20 @@ class LineWriter {
   static constexpr std::size_t kDefaultBlock = 256 * 1024;
 
   // Writes to the open file descriptor `fd`, which stays the caller's.
-  explicit LineWriter(int fd, std::size_t blockSize = kDefaultBlock);
+  explicit LineWriter(int fd, LineEnd lineEnd = LineEnd::CrLf,
+                      std::size_t blockSize = kDefaultBlock);
 
   // Error 61 when the bytes that had to go to the file could not all be
   // stored.
   void writeLine(std::string_view text) {
-    // The usual line: it fits the block, and goes there with its CR LF.
+    // The usual line: it fits the block, and goes there with its line
+    // end.  Both bytes of the end are copied; only the end's own length
+    // counts, so LF alone costs no branch.
     if (text.size() + 2 <= blockSize_ - used_) [[likely]] {
       char* to = block_.get() + used_;
       if (!text.empty()) std::memcpy(to, text.data(), text.size());
-      to[text.size()] = 13;
-      to[text.size() + 1] = 10;
-      used_ += text.size() + 2;
+      std::memcpy(to + text.size(), lineEnd_, 2);
+      used_ += text.size() + lineEndLength_;
       return;
     }
     writeLineAcross(text);
@@ -43,6 +47,8 @@ class LineWriter {
   void writeAll(const char* from, std::size_t count);
 
   int fd_;
+  char lineEnd_[2];
+  std::size_t lineEndLength_;
   std::size_t blockSize_;
   // Left uninitialised: a channel touches only as much of it as it uses.
   std::unique_ptr<char[]> block_;

@@ -114,10 +114,10 @@ TEST(ExtractAll, LastLineWithoutLineEndAndLfOnlySource) {
   extractAllRoutines(rig.program, "one.bas");
   extractAllRoutines(rig.program, "two.bas");
   EXPECT_EQ(rig.dir.read("A.bas"), crlf({"'> SUB A <", "", "  last"}));
-  // LF alone ends no line: the whole source is one first line.
+  // LF alone ends a line, and the routine file keeps it.
   EXPECT_EQ(rig.report.files, (Files{"A.bas", "Bee.bas"}));
   EXPECT_EQ(rig.dir.read("Bee.bas"),
-            crlf({"'> SUB Bee (x)\n  x\nEND SUB\n <", ""}));
+            "'> SUB Bee (x) <\n\n  x\n'>  End of Subroutine  <\n");
 }
 
 TEST(ExtractAll, DotsStopAtColumn80) {

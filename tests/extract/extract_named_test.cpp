@@ -10,6 +10,7 @@
 
 #include "extract/extract_all.h"
 #include "extract/extract_rig.h"
+#include "support/resource_limit.h"
 
 namespace kestrin::testing {
 namespace {
@@ -185,15 +186,16 @@ TEST(ExtractNamed, MissingSourceIsReportedWithLine1400) {
   }
 }
 
-TEST(ExtractNamed, RefusedRoutineNameIsReportedWithItsOpenStretch) {
+TEST(ExtractNamed, FailedOpenIsReportedWithItsOpenStretch) {
   ExtractRig rig;
   rig.program.state.targetName = "A";
-  rig.dir.write("s.bas", lines({"FUNCTION a|b"}));
+  rig.dir.write("s.bas", lines({"FUNCTION ab"}));
   try {
+    OpenFileLimit limit(1);  // the source, and no routine file
     extractNamedRoutine(rig.program, "s.bas");
     ADD_FAILURE() << "no error";
   } catch (const BasicError& e) {
-    EXPECT_EQ(e.errorNumber(), 64);
+    EXPECT_EQ(e.errorNumber(), 67);
     EXPECT_EQ(e.lineNumber(), 850);
   }
 }

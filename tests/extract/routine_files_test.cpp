@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +16,7 @@
 #include "extract/extract_named.h"
 #include "extract/extract_rig.h"
 #include "extract/routine_names.h"
+#include "support/resource_limit.h"
 
 namespace kestrin::testing {
 namespace {
@@ -58,6 +64,11 @@ TEST(RoutineFile, NameTakenFromTheFirstLine) {
       {"SUB ../x", ".._x.bas"},           // never outside the directory
       {"SUB /etc/x", "_etc_x.bas"},
       {"SUB a\\b.c.d", "a_bcd.bas"},
+      {"SUB ../../evil", "__ev.bas"},
+      {"SUB a:b", "a_b.bas"},               // no byte a name may not hold
+      {"SUB a\tb", "a_b.bas"},
+      {"SUB x\"<+,;=>[]|", "x_______.bas"},
+      {"SUB .....", "unknown.bas"},        // never the hidden file .bas
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.firstLine);
@@ -127,9 +138,15 @@ TEST(RoutineFile, NamesThatWouldReplaceSomethingAreNumbered) {
       {"a routine inside an unended one of the same name",
        {"SUB Init", "  a", "SUB Init", "  b", "END SUB"},
        {"Init.bas", "Init2.bas"}},
-      {"a dotted name",
+      {"a dotted name: the number follows the name without its dots",
        {"SUB Show.Menu", "END SUB", "SUB Show.Menu", "END SUB"},
-       {"ShowMen.bas", "ShowMe2.bas"}},
+       {"ShowMen.bas", "ShowMen2.bas"}},
+      {"a name that leaves the directory",
+       {"SUB ../../evil", "END SUB", "SUB ../../evil", "END SUB"},
+       {"__ev.bas", "__ev2.bas"}},
+      {"names with bytes no name may hold",
+       {"SUB a:b", "END SUB", "SUB a|b", "END SUB"},
+       {"a_b.bas", "a_b2.bas"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -180,6 +197,9 @@ TEST(RoutineFile, FilesInTheDirectoryBeforehand) {
       {"a routine file of an earlier run is replaced",
        {{"Init.bas", crlf({"'> SUB Init (old) <", "", "old body"})}},
        "Init.bas"},
+      {"one in other letters is replaced and named as it stands",
+       {{"INIT.BAS", crlf({"'> SUB Init (old) <", "", "old body"})}},
+       "INIT.BAS"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -216,23 +236,147 @@ TEST(RoutineFile, CounterGuardOpensNothing) {
   EXPECT_EQ(rig.program.exitStatus, 1);
 }
 
-TEST(RoutineFile, RefusedNameReportsTheOpenStretch) {
+TEST(RoutineFile, FailedOpenReportsTheOpenStretch) {
   const struct {
     const char* firstLine;
     int lineNumber;
-  } cases[] = {{"SUB a<b", 970}, {"FUNCTION a<b", 850}};
+  } cases[] = {{"SUB Init", 970}, {"FUNCTION Init", 850}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.firstLine);
     ExtractRig rig;
     rig.dir.write("src.bas", crlf({c.firstLine}));
     try {
+      OpenFileLimit limit(1);  // the source, and no routine file
       extractAllRoutines(rig.program, "src.bas");
       ADD_FAILURE() << "no error";
     } catch (const BasicError& e) {
-      EXPECT_EQ(e.errorNumber(), 64);
+      EXPECT_EQ(e.errorNumber(), 67);
       EXPECT_EQ(e.lineNumber(), c.lineNumber);
     }
   }
+}
+
+TEST(RoutineFile, KeepsTheLineEndsOfItsSource) {
+  const struct {
+    const char* what;
+    std::string source;
+    std::string routineFile;
+  } cases[] = {
+      {"CR LF", "SUB A\r\n  x\r\nEND SUB\r\n",
+       "'> SUB A <\r\n\r\n  x\r\n'>  End of Subroutine  <\r\n"},
+      {"LF", "SUB A\n  x\nEND SUB\n",
+       "'> SUB A <\n\n  x\n'>  End of Subroutine  <\n"},
+      {"CR", "SUB A\r  x\rEND SUB\r",
+       "'> SUB A <\r\n\r\n  x\r\n'>  End of Subroutine  <\r\n"},
+      {"CR LF with a stray LF before the end line", "SUB A\r\n  x\nEND SUB\r\n",
+       "'> SUB A <\r\n\r\n  x\r\n'>  End of Subroutine  <\r\n"},
+      {"LF with a stray CR LF", "' lf\nSUB A\r\n  x\nEND SUB\n",
+       "'> SUB A <\n\n  x\n'>  End of Subroutine  <\n"},
+      {"no line end at all", "SUB A", "'> SUB A <\r\n\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExtractRig rig;
+    rig.dir.write("src.bas", c.source);
+    extractAllRoutines(rig.program, "src.bas");
+    EXPECT_EQ(rig.dir.read("A.bas"), c.routineFile);
+  }
+}
+
+// Whatever stands at a routine's name, the routine is written into a
+// regular file of the directory that nothing else needs, the thing at
+// the name is left as it was, and the run goes on to its next routine.
+TEST(RoutineFile, ThingsAtARoutinesName) {
+  namespace fs = std::filesystem;
+  const std::string header = crlf({"'> SUB Init (old) <", "", "old"});
+  const struct {
+    const char* what;
+    std::function<void(ScratchDir&)> make;  // puts the thing at Init.bas
+    const char* fileName;                   // the routine's file
+    std::function<void(ScratchDir&)> check;  // the thing is untouched
+  } cases[] = {
+      {"nothing", [](ScratchDir&) {}, "Init.bas", [](ScratchDir&) {}},
+      {"an empty file", [](ScratchDir& d) { d.write("Init.bas", ""); }, "Init.bas",
+       [](ScratchDir&) {}},
+      {"a file Kestrin wrote", [&](ScratchDir& d) { d.write("Init.bas", header); },
+       "Init.bas", [](ScratchDir&) {}},
+      {"a foreign file", [](ScratchDir& d) { d.write("Init.bas", "PRINT 1\r\n"); },
+       "Init2.bas", [](ScratchDir& d) { EXPECT_EQ(d.read("Init.bas"), "PRINT 1\r\n"); }},
+      {"a foreign file whose first line has 40,000 bytes",
+       [](ScratchDir& d) { d.write("Init.bas", std::string(40000, 'x') + "\n"); }, "Init2.bas",
+       [](ScratchDir& d) { EXPECT_EQ(d.read("Init.bas").size(), 40001u); }},
+      {"a symbolic link into the directory",
+       [&](ScratchDir& d) {
+         d.write("other.bas", header);
+         fs::create_symlink("other.bas", "Init.bas");
+       },
+       "Init2.bas",
+       [&](ScratchDir& d) {
+         EXPECT_TRUE(fs::is_symlink("Init.bas"));
+         EXPECT_EQ(d.read("other.bas"), header);
+       }},
+      {"a symbolic link out of the directory",
+       [&](ScratchDir& d) {
+         fs::create_directory("outside");
+         d.write("outside/x.bas", header);
+         fs::create_directory("work");
+         fs::current_path("work");
+         fs::create_symlink("../outside/x.bas", "Init.bas");
+       },
+       "Init2.bas",
+       [&](ScratchDir& d) { EXPECT_EQ(d.read("outside/x.bas"), header); }},
+      {"a dangling symbolic link",
+       [](ScratchDir&) {
+         fs::create_directory("work");
+         fs::current_path("work");
+         fs::create_symlink("../elsewhere/x", "Init.bas");
+       },
+       "Init2.bas", [](ScratchDir&) { EXPECT_FALSE(fs::exists("../elsewhere")); }},
+      {"a symbolic link to a device", [](ScratchDir&) { fs::create_symlink("/dev/null", "Init.bas"); },
+       "Init2.bas", [](ScratchDir&) { EXPECT_TRUE(fs::is_symlink("Init.bas")); }},
+      {"a hard link to an earlier routine file of the same run",
+       [](ScratchDir& d) {
+         d.write("First.bas", "");
+         fs::create_hard_link("First.bas", "Init.bas");
+       },
+       "Init2.bas",
+       [](ScratchDir& d) {
+         EXPECT_EQ(d.read("First.bas"), crlf({"'> SUB First <", "", "'>  End of Subroutine  <"}));
+       }},
+      {"a hard link to the source", [](ScratchDir&) { fs::create_hard_link("src.bas", "Init.bas"); },
+       "Init2.bas", [](ScratchDir&) {}},
+      {"a named pipe", [](ScratchDir&) { ASSERT_EQ(mkfifo("Init.bas", 0644), 0); }, "Init2.bas",
+       [](ScratchDir&) { EXPECT_TRUE(fs::is_fifo("Init.bas")); }},
+      {"a directory", [](ScratchDir&) { fs::create_directory("Init.bas"); }, "Init2.bas",
+       [](ScratchDir&) { EXPECT_TRUE(fs::is_directory("Init.bas")); }},
+  };
+  const std::string source =
+      crlf({"SUB First", "END SUB", "SUB Init", "  x = 1", "END SUB", "SUB Last", "END SUB"});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExtractRig rig;
+    rig.dir.write("src.bas", source);
+    c.make(rig.dir);
+    if (!fs::exists("src.bas")) fs::copy_file(rig.dir.path() / "src.bas", "src.bas");
+    extractAllRoutines(rig.program, "src.bas");
+    EXPECT_EQ(rig.report.files, (Files{"First.bas", c.fileName, "Last.bas"}));
+    EXPECT_EQ(rig.dir.read(fs::absolute(c.fileName).string()),
+              crlf({"'> SUB Init <", "", "  x = 1", "'>  End of Subroutine  <"}));
+    EXPECT_EQ(rig.dir.read(fs::absolute("src.bas").string()), source);
+    c.check(rig.dir);
+  }
+}
+
+TEST(RoutineFile, ReadOnlyRoutineFileIsKept) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write a read-only file";
+  ExtractRig rig;
+  const std::string old = crlf({"'> SUB Init (old) <", "", "old"});
+  rig.dir.write("Init.bas", old);
+  ASSERT_EQ(chmod("Init.bas", 0444), 0);
+  rig.dir.write("src.bas", crlf({"SUB Init", "END SUB", "SUB Last", "END SUB"}));
+  extractAllRoutines(rig.program, "src.bas");
+  EXPECT_EQ(rig.report.files, (Files{"Init2.bas", "Last.bas"}));
+  EXPECT_EQ(rig.dir.read("Init.bas"), old);
 }
 
 }  // namespace

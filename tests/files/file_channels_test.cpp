@@ -11,6 +11,7 @@
 
 #include "console/basic_error.h"
 #include "support/fake_devices.h"
+#include "support/resource_limit.h"
 #include "support/scratch_dir.h"
 
 namespace kestrin {
@@ -78,11 +79,28 @@ const std::vector<ErrorCase> kErrorCases = {
     {"writing an input channel",
      [](auto& d, auto& f) { d.write("a.bas", "x"); f.openForInput("a.bas", 1); f.writeLine(1, "A"); }, 54},
     {"storing onto a full disk", [](auto&, auto& f) {
-       symlink("/dev/full", "full.txt");
        f.openForOutput("full.txt", 1);
        f.writeLine(1, "A");
+       testing::FullDisk full;
        f.closeChannel(1);
      }, 61},
+    {"writing into a symbolic link", [](auto& d, auto& f) {
+       d.write("target.txt", "kept");
+       symlink("target.txt", "link.txt");
+       f.openForOutput("link.txt", 1);
+     }, 75},
+    {"writing into a dangling symbolic link", [](auto&, auto& f) {
+       symlink("nowhere.txt", "link.txt");
+       f.openForOutput("link.txt", 1);
+     }, 75},
+    {"writing into a named pipe that no one reads", [](auto&, auto& f) {
+       mkfifo("pipe.txt", 0644);
+       f.openForOutput("pipe.txt", 1);
+     }, 75},
+    {"writing into a device", [](auto&, auto& f) {
+       symlink("/dev/null", "null.txt");
+       f.openForOutput("null.txt", 1);
+     }, 75},
     {"deleting a missing file", [](auto&, auto& f) { f.deleteFile("none.bas"); }, 53},
     {"deleting an empty name", [](auto&, auto& f) { f.deleteFile(""); }, 53},
     {"deleting an open file",
@@ -190,10 +208,12 @@ TEST_F(FileChannelsTest, ClosingANumberNotOpenDoesNothing) {
 }
 
 TEST_F(FileChannelsTest, FailedStoreStillClosesTheChannel) {
-  ASSERT_EQ(symlink("/dev/full", "full.txt"), 0);
   files.openForOutput("full.txt", 1);
   files.writeLine(1, "A");
-  EXPECT_EQ(errorOf([&] { files.closeChannel(1); }), 61);
+  {
+    testing::FullDisk full;
+    EXPECT_EQ(errorOf([&] { files.closeChannel(1); }), 61);
+  }
   EXPECT_EQ(files.freeChannel(), 1);
   EXPECT_EQ(errorOf([&] { files.closeChannel(1); }), 0);
 }
@@ -324,12 +344,15 @@ TEST_F(FileChannelsTest, EndOfProgramStoresEveryOpenChannel) {
 }
 
 TEST_F(FileChannelsTest, EndOfProgramKeepsAFailedStoreAndStoresTheRest) {
-  ASSERT_EQ(symlink("/dev/full", "full.txt"), 0);
   files.openForOutput("full.txt", 1);
-  files.writeLine(1, "lost");
+  files.writeLine(1, "lost" + std::string(100, 'x'));
   files.openForOutput("kept.txt", 2);
   files.writeLine(2, "kept");
-  EXPECT_THROW(fake.console.endProgram(0), ProgramEnd);
+  {
+    // Room for the six bytes of the second channel, not for the first's.
+    testing::FullDisk full(6);
+    EXPECT_THROW(fake.console.endProgram(0), ProgramEnd);
+  }
   EXPECT_EQ(dir.read("kept.txt"), "kept\r\n");
   EXPECT_EQ(files.failedEndStore(), 61);
 }

@@ -57,17 +57,28 @@ const std::vector<LineCase> kLineCases = {
     {"byte 26 first", "\x1A" "A\r\n", {}},
     {"CR alone ends a line", "A" + kCr + "B" + kCrLf, {"A", "B"}},
     {"CR then CR LF gives an empty line", "A" + kCr + kCrLf + "B", {"A", "", "B"}},
-    {"LF alone is text", "A" + kLf + "B" + kCrLf, {"A\nB"}},
-    {"LF-only file reads as one line", "A\nB\nC\n", {"A\nB\nC\n"}},
-    {"LF CR stays in the text", "A" + kLf + kCr + "B" + kCrLf, {"A\n\rB"}},
-    {"LF CR CR: the second CR ends the line", "A\n\r\rB", {"A\n\r", "B"}},
-    {"a leading LF is text", "\nA\r\n", {"\nA"}},
+    {"CR-only file", "A\rB\r", {"A", "B"}},
+    {"LF alone ends a line", "A" + kLf + "B" + kCrLf, {"A", "B"}},
+    {"LF-only file", "A\nB\nC\n", {"A", "B", "C"}},
+    {"LF LF gives an empty line", "A\n\nB", {"A", "", "B"}},
+    {"every line end in one file", "A\r\nB\nC\rD", {"A", "B", "C", "D"}},
+    {"LF then CR is two line ends", "A" + kLf + kCr + "B" + kCrLf, {"A", "", "B"}},
+    {"LF then CR LF is two line ends", "A\n\r\nB", {"A", "", "B"}},
+    {"LF CR CR is three line ends", "A\n\r\rB", {"A", "", "", "B"}},
+    {"a leading LF is an empty line", "\nA\r\n", {"", "A"}},
     {"the LF of CR LF is not text for the next line", "A\r\n\rB", {"A", "", "B"}},
     {"byte 26 ends the text, never consumed", "A\x1A" "B\r\n", {"A"}},
     {"byte 26 after a line end", "A\r\n\x1A" "B\r\n", {"A"}},
+    {"byte 26 after an LF", "A\n\x1A" "B\n", {"A"}},
+    {"byte 26 before an LF", "A\x1A\nB\n", {"A"}},
+    {"byte 26 after a CR", "A\r\x1A\nB", {"A"}},
     {"NUL dropped", std::string("A\0B\r\n", 5), {"AB"}},
-    {"NUL between LF and CR", std::string("A\n\0\rB", 5), {"A\n\rB"}},
+    {"NUL before an LF", std::string("A\0\nB", 5), {"A", "B"}},
+    {"NUL after an LF", std::string("A\n\0B", 5), {"A", "B"}},
+    {"NUL between CR and LF parts them", std::string("A\r\0\nB", 6), {"A", "", "B"}},
+    {"NUL between LF and CR", std::string("A\n\0\rB", 5), {"A", "", "B"}},
     {"only NULs give one empty line", std::string("\0\0", 2), {""}},
+    {"a run of NULs in a line", "A" + std::string(1000, '\0') + "B\n", {"AB"}},
     {"bytes above 127 unchanged", "\xFE\x80\xFF\r\n", {"\xFE\x80\xFF"}},
     {"300 bytes come back whole", std::string(300, 'x') + kCrLf, {std::string(300, 'x')}},
     {"longest line", std::string(32767, 'y'), {std::string(32767, 'y')}},
@@ -109,7 +120,7 @@ TEST(LineReader, ByteTwentySixStaysUnreadForEver) {
 
 TEST(LineReader, LineLongerThanTheLimitIsError5) {
   for (std::string bytes : {std::string(32768, 'z'), std::string(32768, 'z') + "\r\n",
-                            std::string(40000, '\n')}) {
+                            std::string(32768, 'z') + "\n"}) {
     PieceSource source(bytes, 1000);
     LineReader reader(source, 4096);
     EXPECT_EQ(errorOf(reader), 5);
@@ -121,6 +132,50 @@ TEST(LineReader, LineLongerThanTheLimitIsError5) {
   std::string line;
   reader.readLine(line);
   EXPECT_EQ(line.size(), 32767u);
+}
+
+TEST(LineReader, TellsTheLineEndOfItsFirstLine) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    LineEnd lineEnd;
+  } cases[] = {
+      {"CR LF", "A\r\nB\n", LineEnd::CrLf},
+      {"LF alone", "A\nB\r\n", LineEnd::Lf},
+      {"CR alone", "A\rB\n", LineEnd::CrLf},
+      {"no line end at all", "AB", LineEnd::CrLf},
+      {"empty file", "", LineEnd::CrLf},
+      {"a CR parted from its LF by a NUL", std::string("A\r\0\n", 4), LineEnd::CrLf},
+      {"NULs before the LF", std::string("\0\0\nA", 4), LineEnd::Lf},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t piece : {std::size_t{1}, std::size_t{1} << 20}) {
+      SCOPED_TRACE(std::string(c.what) + ", piece " + std::to_string(piece));
+      PieceSource source(c.bytes, piece);
+      LineReader reader(source, piece == 1 ? 2 : LineReader::kDefaultBlock);
+      std::string line;
+      while (!reader.atEnd()) reader.readLine(line);
+      EXPECT_EQ(reader.lineEnd(), c.lineEnd);
+    }
+  }
+}
+
+TEST(LineReader, FindsTheFirstLineByteAtEveryOffset) {
+  // The search goes sixteen bytes at a time; each byte that matters must
+  // be found wherever it falls, behind bytes that only look like one.
+  for (char wanted : {'\r', '\n', '\0', '\x1A'}) {
+    for (std::size_t at = 0; at < 40; ++at) {
+      std::string bytes(48, 'x');
+      for (std::size_t i = 0; i < at; i += 3) bytes[i] = '\t';
+      bytes[at] = wanted;
+      EXPECT_EQ(LineReader::findLineByte(bytes.data(), bytes.data() + bytes.size()),
+                bytes.data() + at)
+          << static_cast<int>(wanted) << " at " << at;
+    }
+  }
+  const std::string none(40, '\t');
+  EXPECT_EQ(LineReader::findLineByte(none.data(), none.data() + none.size()),
+            none.data() + none.size());
 }
 
 }  // namespace

@@ -5,8 +5,11 @@
 // nothing is written anywhere but as plain files in the scratch
 // directory that Kestrin runs in.
 //
-// The input's first byte chooses the display kind and whether a command
-// tail is set, the next bytes give the wanted routine's name.
+// The input's first byte chooses the display kind, whether a command
+// tail is set and the line ends the source is saved with (as they come,
+// or every CR LF turned into LF, into CR, or followed by a run of NULs),
+// so that each form gets its share of the runs; the next bytes give the
+// wanted routine's name.
 #include <stdlib.h>
 
 #include <cstdint>
@@ -118,6 +121,24 @@ void run(std::uint8_t flags, const std::string& target, int step) {
   }
 }
 
+// The bytes with every CR LF as the form asks: 0 unchanged, 1 LF, 2 CR,
+// 3 CR LF and then NUL bytes.
+std::string withLineEnds(const std::string& bytes, int form) {
+  if (form == 0) return bytes;
+  static const std::string kForms[] = {"", "\n", "\r", std::string("\r\n\0\0\0\0", 6)};
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+      out += kForms[form];
+      ++i;
+    } else {
+      out += bytes[i];
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -160,7 +181,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     target += c;
   }
   if (target.empty()) target = "A";
-  const std::string source(reinterpret_cast<const char*>(data), size);
+  const std::string source = withLineEnds(
+      std::string(reinterpret_cast<const char*>(data), size), (flags >> 2) & 3);
 
   fs::current_path(dirs.work);
   {

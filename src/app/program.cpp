@@ -66,10 +66,11 @@ void detectDisplay(Program& program) {
   });
 }
 
-ProgramEnd runProgram(Console& console, Report& report, const std::vector<std::string>& args) {
+ProgramEnd runProgram(Console& console, Report& report, const std::vector<std::string>& args,
+                      Disk& disk) {
   // Made first, so that its end action (storing and closing the channels
   // still open) is registered before anything can end the program.
-  FileChannels files(console);
+  FileChannels files(console, disk);
   Program program{SharedState{}, console, files, report};
   try {
     try {

@@ -34,11 +34,12 @@ struct Program {
 
 // Runs the whole program on the given console with the command-line
 // arguments (without the program's name).  It owns the SharedState and
-// the FileChannels (whose end action it registers at start) and returns
+// the FileChannels on `disk` (whose end action it registers at start) and returns
 // the exit status of the end; for a terminating signal the ProgramEnd
 // it caught, so that main() can re-raise the signal.
 ProgramEnd runProgram(Console& console, Report& report,
-                      const std::vector<std::string>& args);
+                      const std::vector<std::string>& args,
+                      Disk& disk = systemDisk());
 
 void detectDisplay(Program& program);
 

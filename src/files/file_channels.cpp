@@ -29,10 +29,10 @@ constexpr std::size_t kLongestCommand = 124;
 // The bytes of an input channel, read from its file descriptor.
 class FileSource : public ByteSource {
  public:
-  explicit FileSource(int fd) : fd_(fd) {}
+  FileSource(Disk& disk, int fd) : disk_(disk), fd_(fd) {}
   std::size_t read(char* into, std::size_t capacity) override {
     for (;;) {
-      ssize_t got = ::read(fd_, into, capacity);
+      ssize_t got = disk_.read(fd_, into, capacity);
       if (got >= 0) return static_cast<std::size_t>(got);
       if (errno == EINTR) continue;
       // 57 "Device I/O error": the file cannot be read on.  Taking it for
@@ -42,6 +42,7 @@ class FileSource : public ByteSource {
   }
 
  private:
+  Disk& disk_;
   int fd_;
 };
 
@@ -50,20 +51,22 @@ FileIdentity identityOfStat(const struct stat& info) { return {info.st_dev, info
 // One open channel.  It owns its file descriptor; the reader or the
 // writer works on it.
 struct Channel {
-  Channel(int descriptor, std::string fileName, FileIdentity id, bool forOutput,
+  Channel(Disk& onDisk, int descriptor, std::string fileName, FileIdentity id, bool forOutput,
           LineEnd lineEnd = LineEnd::CrLf)
-      : fd(descriptor), name(std::move(fileName)), identity(id), output(forOutput), source(descriptor) {
+      : disk(onDisk), fd(descriptor), name(std::move(fileName)), identity(id), output(forOutput),
+        source(onDisk, descriptor) {
     if (output)
-      writer = std::make_unique<LineWriter>(fd, lineEnd);
+      writer = std::make_unique<LineWriter>(disk, fd, lineEnd);
     else
       reader = std::make_unique<LineReader>(source);
   }
   ~Channel() {
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0) disk.close(fd);
   }
   Channel(const Channel&) = delete;
   Channel& operator=(const Channel&) = delete;
 
+  Disk& disk;
   int fd;
   std::string name;
   FileIdentity identity;
@@ -72,6 +75,14 @@ struct Channel {
   std::unique_ptr<LineReader> reader;
   std::unique_ptr<LineWriter> writer;
 };
+
+// open(2), made again when a signal interrupted it.
+int openFile(Disk& disk, const std::string& path, int flags, mode_t mode) {
+  for (;;) {
+    const int fd = disk.open(path, flags, mode);
+    if (fd >= 0 || errno != EINTR) return fd;
+  }
+}
 
 bool isChannelNumber(std::int16_t channel) { return channel >= 1 && channel <= kLastChannel; }
 
@@ -106,6 +117,8 @@ int outputOpenError(int error) {
 }  // namespace
 
 struct FileChannels::Impl {
+  explicit Impl(Disk& onDisk) : disk(onDisk) {}
+  Disk& disk;
   // Index 0 is never used: channel numbers run from 1 to 255.
   std::array<std::unique_ptr<Channel>, kLastChannel + 1> channels;
   int failedEndStore = 0;
@@ -130,7 +143,7 @@ struct FileChannels::Impl {
   }
 };
 
-FileChannels::FileChannels(Console& console) : impl_(std::make_unique<Impl>()) {
+FileChannels::FileChannels(Console& console, Disk& disk) : impl_(std::make_unique<Impl>(disk)) {
   impl_->self = std::make_shared<FileChannels*>(this);
   std::weak_ptr<FileChannels*> channels = impl_->self;
   console.registerEndAction([channels] {
@@ -169,15 +182,16 @@ std::int16_t FileChannels::freeChannel() const {
 void FileChannels::openForInput(std::string_view name, std::int16_t channel) {
   impl_->checkNewChannel(name, channel);
   const std::string path = impl_->names.resolve(name);
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  Disk& disk = impl_->disk;
+  int fd = openFile(disk, path, O_RDONLY | O_CLOEXEC | O_NOCTTY, 0);
   if (fd < 0) throw BasicError(inputOpenError(errno));
   struct stat info;
-  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    ::close(fd);
+  if (disk.fstat(fd, info) != 0 || S_ISDIR(info.st_mode)) {
+    disk.close(fd);
     throw BasicError(75);
   }
   auto& opened = impl_->channels[static_cast<std::size_t>(channel)];
-  opened = std::make_unique<Channel>(fd, path, identityOfStat(info), false);
+  opened = std::make_unique<Channel>(disk, fd, path, identityOfStat(info), false);
   readers_[static_cast<std::size_t>(channel)] = opened->reader.get();
 }
 
@@ -189,27 +203,25 @@ void FileChannels::openForOutput(std::string_view name, std::int16_t channel,
   // known not to be open on another channel.  A link is never followed,
   // so output cannot be sent elsewhere through one, and nothing waits for
   // a reader of a named pipe.
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0666);
+  Disk& disk = impl_->disk;
+  int fd = openFile(disk, path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0666);
   if (fd < 0) throw BasicError(outputOpenError(errno));
+  int refused = 0;
   struct stat info;
-  if (fstat(fd, &info) != 0) {
-    ::close(fd);
-    throw BasicError(67);
-  }
-  if (!S_ISREG(info.st_mode)) {
-    ::close(fd);
-    throw BasicError(75);
-  }
-  if (impl_->isOpen(identityOfStat(info))) {
-    ::close(fd);
-    throw BasicError(55);
-  }
-  if (info.st_size > 0 && ftruncate(fd, 0) != 0) {
-    ::close(fd);
-    throw BasicError(75);
+  if (disk.fstat(fd, info) != 0)
+    refused = 67;
+  else if (!S_ISREG(info.st_mode))
+    refused = 75;
+  else if (impl_->isOpen(identityOfStat(info)))
+    refused = 55;
+  else if (info.st_size > 0 && disk.ftruncate(fd, 0) != 0)
+    refused = 75;
+  if (refused != 0) {
+    disk.close(fd);
+    throw BasicError(refused);
   }
   auto& opened = impl_->channels[static_cast<std::size_t>(channel)];
-  opened = std::make_unique<Channel>(fd, path, identityOfStat(info), true, lineEnd);
+  opened = std::make_unique<Channel>(disk, fd, path, identityOfStat(info), true, lineEnd);
   writers_[static_cast<std::size_t>(channel)] = opened->writer.get();
 }
 
@@ -259,7 +271,7 @@ void FileChannels::closeChannel(std::int16_t channel) {
     }
   }
   // A file system may report a failed store only when the file is closed.
-  const bool closed = ::close(std::exchange(closing->fd, -1)) == 0 || errno == EINTR;
+  const bool closed = impl_->disk.close(std::exchange(closing->fd, -1)) == 0 || errno == EINTR;
   if (!closed && closing->output && failure == 0) failure = 61;
   if (failure != 0) throw BasicError(failure);
 }
@@ -281,10 +293,10 @@ void FileChannels::deleteFile(std::string_view name) {
   if (name.empty()) throw BasicError(53);
   const std::string path = impl_->names.resolve(name);
   struct stat info;
-  if (lstat(path.c_str(), &info) != 0) throw BasicError(errno == ENOENT ? 53 : 75);
+  if (impl_->disk.stat(path, info, false) != 0) throw BasicError(errno == ENOENT ? 53 : 75);
   if (S_ISDIR(info.st_mode)) throw BasicError(75);
   if (impl_->isOpen(identityOfStat(info))) throw BasicError(55);
-  if (::unlink(path.c_str()) != 0) throw BasicError(errno == ENOENT ? 53 : 75);
+  if (impl_->disk.unlink(path) != 0) throw BasicError(errno == ENOENT ? 53 : 75);
 }
 
 std::optional<std::int32_t> FileChannels::fileLength(std::string_view name) {
@@ -292,7 +304,7 @@ std::optional<std::int32_t> FileChannels::fileLength(std::string_view name) {
   if (name.empty()) return std::nullopt;
   const std::string path = impl_->names.resolve(name);
   struct stat info;
-  if (stat(path.c_str(), &info) != 0) {
+  if (impl_->disk.stat(path, info, true) != 0) {
     if (errno == ENOENT) return std::nullopt;
     throw BasicError(errno == ENOTDIR ? 76 : 75);
   }
@@ -307,8 +319,9 @@ std::optional<FileFacts> FileChannels::examine(std::string_view name, std::size_
   checkFileName(name);
   if (name.empty()) return std::nullopt;
   const std::string path = impl_->names.resolve(name);
+  Disk& disk = impl_->disk;
   struct stat info;
-  if (lstat(path.c_str(), &info) != 0) {
+  if (disk.stat(path, info, false) != 0) {
     if (errno == ENOENT) return std::nullopt;
     throw BasicError(errno == ENOTDIR ? 76 : 75);
   }
@@ -318,21 +331,21 @@ std::optional<FileFacts> FileChannels::examine(std::string_view name, std::size_
   if (S_ISLNK(info.st_mode)) facts.kind = FileFacts::Kind::SymbolicLink;
   if (!S_ISREG(info.st_mode)) return facts;
   facts.kind = FileFacts::Kind::Regular;
-  facts.writable = faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+  facts.writable = disk.mayWrite(path) == 0;
   if (headBytes == 0 || info.st_size == 0) return facts;
   // Only the first bytes are read, whatever the file holds: a file with
   // no line end for megabytes costs no more than any other.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+  const int fd = openFile(disk, path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0);
   if (fd < 0) return facts;
   struct stat opened;
-  if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && identityOfStat(opened) == facts.identity) {
+  if (disk.fstat(fd, opened) == 0 && S_ISREG(opened.st_mode) && identityOfStat(opened) == facts.identity) {
     facts.head.resize(headBytes);
     ssize_t got;
-    while ((got = ::pread(fd, facts.head.data(), headBytes, 0)) < 0 && errno == EINTR) {
+    while ((got = disk.pread(fd, facts.head.data(), headBytes, 0)) < 0 && errno == EINTR) {
     }
     facts.head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
   }
-  ::close(fd);
+  disk.close(fd);
   return facts;
 }
 

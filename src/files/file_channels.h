@@ -26,6 +26,7 @@
 
 #include <sys/types.h>
 
+#include "files/disk.h"
 #include "files/line_end.h"
 #include "files/line_reader.h"
 #include "files/line_writer.h"
@@ -60,8 +61,8 @@ struct FileFacts {
 class FileChannels {
  public:
   // Registers with the console the end action that stores and closes
-  // every channel still open.
-  explicit FileChannels(Console& console);
+  // every channel still open.  Every file operation goes to `disk`.
+  explicit FileChannels(Console& console, Disk& disk = systemDisk());
   ~FileChannels();
   FileChannels(const FileChannels&) = delete;
   FileChannels& operator=(const FileChannels&) = delete;

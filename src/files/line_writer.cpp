@@ -1,7 +1,5 @@
 #include "files/line_writer.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -9,8 +7,9 @@
 
 namespace kestrin {
 
-LineWriter::LineWriter(int fd, LineEnd lineEnd, std::size_t blockSize)
-    : fd_(fd),
+LineWriter::LineWriter(Disk& disk, int fd, LineEnd lineEnd, std::size_t blockSize)
+    : disk_(disk),
+      fd_(fd),
       lineEnd_{lineEnd == LineEnd::Lf ? '\n' : '\r', '\n'},
       lineEndLength_(lineEnd == LineEnd::Lf ? 1 : 2),
       blockSize_(blockSize < sizeof lineEnd_ ? sizeof lineEnd_ : blockSize),
@@ -18,7 +17,7 @@ LineWriter::LineWriter(int fd, LineEnd lineEnd, std::size_t blockSize)
 
 void LineWriter::writeAll(const char* from, std::size_t count) {
   while (count > 0) {
-    ssize_t done = ::write(fd_, from, count);
+    ssize_t done = disk_.write(fd_, from, count);
     if (done < 0) {
       if (errno == EINTR) continue;
       throw BasicError(61);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string_view>
 
+#include "files/disk.h"
 #include "files/line_end.h"
 
 namespace kestrin {
@@ -17,9 +18,10 @@ class LineWriter {
  public:
   static constexpr std::size_t kDefaultBlock = 256 * 1024;
 
-  // Writes to the open file descriptor `fd`, which stays the caller's.
-  explicit LineWriter(int fd, LineEnd lineEnd = LineEnd::CrLf,
-                      std::size_t blockSize = kDefaultBlock);
+  // Writes to the open file descriptor `fd` of `disk`, which stays the
+  // caller's.
+  LineWriter(Disk& disk, int fd, LineEnd lineEnd = LineEnd::CrLf,
+             std::size_t blockSize = kDefaultBlock);
 
   // Error 61 when the bytes that had to go to the file could not all be
   // stored.
@@ -46,6 +48,7 @@ class LineWriter {
   void writeLineAcross(std::string_view text);
   void writeAll(const char* from, std::size_t count);
 
+  Disk& disk_;
   int fd_;
   char lineEnd_[2];
   std::size_t lineEndLength_;

@@ -1,0 +1,112 @@
+// Every system call of an extraction that can fail, made to fail with
+// the errors that matter: each ends the run through the trap with its
+// error number, line and status 1, and leaves the source and every
+// routine file finished before it whole.  A call that a signal
+// interrupted is made again, and the run completes.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "app/app_rig.h"
+#include "app/program.h"
+#include "support/faulty_disk.h"
+
+namespace kestrin::testing {
+namespace {
+
+const std::string kSource = sourceText(
+    {"SUB First", "  a", "END SUB", "SUB Second", "  b", "END SUB", "SUB Third", "END SUB"});
+const std::string kFirst = sourceText({"'> SUB First <", "", "  a", "'>  End of Subroutine  <"});
+
+struct Fault {
+  DiskCall call;
+  const char* file;
+  int error;
+  int errorNumber;  // 0: the run completes
+  int line;
+};
+
+void PrintTo(const Fault& f, std::ostream* out) {
+  *out << nameOf(f.call) << " of " << f.file << " fails with " << strerrorname_np(f.error);
+}
+
+class DiskFaultTest : public ::testing::TestWithParam<Fault> {};
+
+TEST_P(DiskFaultTest, EndsTheRunAndKeepsWhatWasDone) {
+  const Fault& f = GetParam();
+  AppRig rig;
+  rig.dir.write("src.bas", kSource);
+  FaultyDisk disk;
+  disk.failOnce(f.call, f.file, f.error);
+  const ProgramEnd end = runProgram(rig.console, rig.report, {"src"}, disk);
+  EXPECT_TRUE(disk.failed());
+  EXPECT_EQ(rig.dir.read("src.bas"), kSource);
+  if (f.errorNumber == 0) {
+    EXPECT_EQ(end.exitStatus, 0);
+    EXPECT_EQ(rig.report.files, (std::vector<std::string>{"First.bas", "Second.bas", "Third.bas"}));
+    return;
+  }
+  EXPECT_EQ(end.exitStatus, 1);
+  ASSERT_FALSE(rig.report.messages.empty());
+  // Numbers as BASIC prints them: a blank for the sign, one behind.
+  EXPECT_EQ(rig.report.messages.back(), "An error has occurred: # " + std::to_string(f.errorNumber) +
+                                            "  at line  " + std::to_string(f.line));
+  if (std::string(f.file) == "Second.bas") {
+    EXPECT_EQ(rig.dir.read("First.bas"), kFirst);
+  }
+  EXPECT_FALSE(rig.dir.exists("Third.bas"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Extraction, DiskFaultTest,
+    ::testing::Values(
+        Fault{DiskCall::Open, "src.bas", EACCES, 75, 1300},
+        Fault{DiskCall::Open, "src.bas", EIO, 53, 1300},
+        Fault{DiskCall::Open, "src.bas", EINTR, 0, 0},
+        Fault{DiskCall::Read, "src.bas", EIO, 57, 1300},
+        Fault{DiskCall::Read, "src.bas", EINTR, 0, 0},
+        Fault{DiskCall::Open, "Second.bas", ENOSPC, 67, 970},
+        Fault{DiskCall::Open, "Second.bas", EACCES, 75, 970},
+        Fault{DiskCall::Open, "Second.bas", EROFS, 75, 970},
+        Fault{DiskCall::Open, "Second.bas", EIO, 67, 970},
+        Fault{DiskCall::Open, "Second.bas", EINTR, 0, 0},
+        Fault{DiskCall::Fstat, "Second.bas", EIO, 67, 970},
+        Fault{DiskCall::Write, "Second.bas", ENOSPC, 61, 1300},
+        Fault{DiskCall::Write, "Second.bas", EIO, 61, 1300},
+        Fault{DiskCall::Write, "Second.bas", EROFS, 61, 1300},
+        Fault{DiskCall::Write, "Second.bas", EINTR, 0, 0},
+        Fault{DiskCall::Close, "Second.bas", EIO, 61, 1300},
+        Fault{DiskCall::Close, "Second.bas", ENOSPC, 61, 1300},
+        // Linux frees the descriptor also when close is interrupted, and
+        // the bytes went with the write before it.
+        Fault{DiskCall::Close, "Second.bas", EINTR, 0, 0}),
+    [](const ::testing::TestParamInfo<Fault>& info) {
+      std::string name = std::string(nameOf(info.param.call)) + "_" + info.param.file + "_" +
+                         strerrorname_np(info.param.error);
+      for (char& c : name)
+        if (c == '.') c = '_';
+      return name;
+    });
+
+TEST(DiskFaults, ADeleteThatFailsIsError75) {
+  for (int error : {EACCES, EROFS, EIO, EPERM}) {
+    SCOPED_TRACE(strerrorname_np(error));
+    AppRig rig;
+    rig.dir.write("old.bas", "x");
+    FaultyDisk disk;
+    disk.failOnce(DiskCall::Unlink, "old.bas", error);
+    FileChannels files(rig.console, disk);
+    try {
+      files.deleteFile("old.bas");
+      ADD_FAILURE() << "no error";
+    } catch (const BasicError& e) {
+      EXPECT_EQ(e.errorNumber(), 75);
+    }
+    EXPECT_EQ(rig.dir.read("old.bas"), "x");
+  }
+}
+
+}  // namespace
+}  // namespace kestrin::testing

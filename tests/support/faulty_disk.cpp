@@ -1,0 +1,84 @@
+#include "support/faulty_disk.h"
+
+#include <cerrno>
+
+namespace kestrin::testing {
+
+const char* nameOf(DiskCall call) {
+  switch (call) {
+    case DiskCall::Open: return "open";
+    case DiskCall::Read: return "read";
+    case DiskCall::Write: return "write";
+    case DiskCall::Close: return "close";
+    case DiskCall::Fstat: return "fstat";
+    case DiskCall::Stat: return "stat";
+    case DiskCall::Ftruncate: return "ftruncate";
+    case DiskCall::Unlink: return "unlink";
+  }
+  return "?";
+}
+
+bool FaultyDisk::fails(DiskCall call, const std::string& path) {
+  if (!planned_ || call != call_ || path.find(namePart_) == std::string::npos) return false;
+  planned_ = false;
+  failed_ = true;
+  errno = error_;
+  return true;
+}
+
+bool FaultyDisk::fails(DiskCall call, int fd) {
+  auto found = names_.find(fd);
+  return fails(call, found == names_.end() ? std::string() : found->second);
+}
+
+int FaultyDisk::open(const std::string& path, int flags, mode_t mode) {
+  if (fails(DiskCall::Open, path)) return -1;
+  const int fd = real_.open(path, flags, mode);
+  if (fd >= 0) names_[fd] = path;
+  return fd;
+}
+
+ssize_t FaultyDisk::read(int fd, char* into, std::size_t count) {
+  return fails(DiskCall::Read, fd) ? -1 : real_.read(fd, into, count);
+}
+
+ssize_t FaultyDisk::pread(int fd, char* into, std::size_t count, off_t offset) {
+  return fails(DiskCall::Read, fd) ? -1 : real_.pread(fd, into, count, offset);
+}
+
+ssize_t FaultyDisk::write(int fd, const char* from, std::size_t count) {
+  return fails(DiskCall::Write, fd) ? -1 : real_.write(fd, from, count);
+}
+
+int FaultyDisk::close(int fd) {
+  // A close that fails still frees the descriptor, as on Linux.
+  const bool failing = fails(DiskCall::Close, fd);
+  const int error = errno;
+  const int result = real_.close(fd);
+  names_.erase(fd);
+  if (failing) {
+    errno = error;
+    return -1;
+  }
+  return result;
+}
+
+int FaultyDisk::fstat(int fd, struct stat& info) {
+  return fails(DiskCall::Fstat, fd) ? -1 : real_.fstat(fd, info);
+}
+
+int FaultyDisk::stat(const std::string& path, struct stat& info, bool followLink) {
+  return fails(DiskCall::Stat, path) ? -1 : real_.stat(path, info, followLink);
+}
+
+int FaultyDisk::ftruncate(int fd, off_t length) {
+  return fails(DiskCall::Ftruncate, fd) ? -1 : real_.ftruncate(fd, length);
+}
+
+int FaultyDisk::unlink(const std::string& path) {
+  return fails(DiskCall::Unlink, path) ? -1 : real_.unlink(path);
+}
+
+int FaultyDisk::mayWrite(const std::string& path) { return real_.mayWrite(path); }
+
+}  // namespace kestrin::testing

@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "extract/extract_all.h"
 #include "extract/extract_rig.h"
-#include "support/resource_limit.h"
 
 namespace kestrin::testing {
 namespace {
@@ -190,8 +190,8 @@ TEST(ExtractNamed, FailedOpenIsReportedWithItsOpenStretch) {
   ExtractRig rig;
   rig.program.state.targetName = "A";
   rig.dir.write("s.bas", lines({"FUNCTION ab"}));
+  rig.disk.failOnce(DiskCall::Open, "ab.bas", EMFILE);
   try {
-    OpenFileLimit limit(1);  // the source, and no routine file
     extractNamedRoutine(rig.program, "s.bas");
     ADD_FAILURE() << "no error";
   } catch (const BasicError& e) {

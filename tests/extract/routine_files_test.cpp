@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -16,7 +17,7 @@
 #include "extract/extract_named.h"
 #include "extract/extract_rig.h"
 #include "extract/routine_names.h"
-#include "support/resource_limit.h"
+#include "support/faulty_disk.h"
 
 namespace kestrin::testing {
 namespace {
@@ -245,8 +246,8 @@ TEST(RoutineFile, FailedOpenReportsTheOpenStretch) {
     SCOPED_TRACE(c.firstLine);
     ExtractRig rig;
     rig.dir.write("src.bas", crlf({c.firstLine}));
+    rig.disk.failOnce(DiskCall::Open, "Init.bas", EMFILE);
     try {
-      OpenFileLimit limit(1);  // the source, and no routine file
       extractAllRoutines(rig.program, "src.bas");
       ADD_FAILURE() << "no error";
     } catch (const BasicError& e) {

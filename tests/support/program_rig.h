@@ -1,6 +1,6 @@
 // A whole program on fake devices in a scratch directory: the console on a
 // virtual clock, a scripted keyboard and a recording speaker, real file
-// channels, and a report that remembers what the batch form would say.
+// channels on a disk that fails when a test says so, and a report that remembers what the batch form would say.
 // Each test area brings the display that keeps what it needs to look at.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include "console/console.h"
 #include "files/file_channels.h"
 #include "support/fake_devices.h"
+#include "support/faulty_disk.h"
 #include "support/scratch_dir.h"
 
 namespace kestrin::testing {
@@ -30,7 +31,7 @@ struct ProgramRig {
   explicit ProgramRig(bool monochrome = false, bool interactive = true)
       : keyboard(clock),
         console({display, keyboard, speaker, clock}, monochrome, interactive),
-        files(console),
+        files(console, disk),
         program{SharedState{}, console, files, report} {
     program.state.displayMode = monochrome ? "M" : "C";
   }
@@ -44,6 +45,8 @@ struct ProgramRig {
   ScriptedKeyboard keyboard;
   RecordingSpeaker speaker;
   DisplayType display;
+  // The real disk, unless a test plans a failure of one of its calls.
+  FaultyDisk disk;
   Console console;
   FileChannels files;
   RecordingReport report;

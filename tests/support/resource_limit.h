@@ -2,10 +2,8 @@
 // long as they live, and put everything back afterwards.
 #pragma once
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 namespace kestrin::testing {
 
@@ -45,20 +43,6 @@ class FullDisk {
  private:
   ResourceLimit limit_;
   struct sigaction signalBefore_ {};
-};
-
-// Room for `more` open files beside those open now, and not one more.
-class OpenFileLimit {
- public:
-  explicit OpenFileLimit(int more) : limit_(RLIMIT_NOFILE, lowestFree() + static_cast<rlim_t>(more)) {}
-
- private:
-  static rlim_t lowestFree() {
-    const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    ::close(probe);
-    return static_cast<rlim_t>(probe);
-  }
-  ResourceLimit limit_;
 };
 
 }  // namespace kestrin::testing

@@ -171,12 +171,20 @@ std::int16_t FileChannels::freeChannel() const {
 void FileChannels::openForInput(std::string_view name, std::int16_t channel) {
   impl_->checkNewChannel(name, channel);
   const std::string path = impl_->names.resolve(name);
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  // Opened without waiting, so that a named pipe or a device put in the
+  // file's place is refused instead of waiting for a writer: only a
+  // regular file is read (a directory is error 75, anything else 53).
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) throw BasicError(inputOpenError(errno));
   struct stat info;
-  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+  int refused = 0;
+  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))
+    refused = 75;
+  else if (!S_ISREG(info.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+    refused = 53;
+  if (refused != 0) {
     ::close(fd);
-    throw BasicError(75);
+    throw BasicError(refused);
   }
   auto& opened = impl_->channels[static_cast<std::size_t>(channel)];
   opened = std::make_unique<Channel>(fd, identityOf(info), false);

@@ -1,6 +1,7 @@
 #include "files/directory_listing.h"
 
 #include <string>
+#include <vector>
 
 #include "app/program.h"
 #include "app/title_screen.h"
@@ -14,27 +15,13 @@ namespace {
 constexpr int kLine = 500;
 constexpr std::size_t kNameWidth = 15;
 constexpr int kNamesPerRow = 5;
-// The closing line; byte 254 is the small square of code page 437.
+// The closing line and the page prompt stand at row 23, column 18; the
+// names stay on the rows above it.  Byte 254 is the small square of code
+// page 437.
+constexpr int kClosingRow = 23;
+constexpr int kClosingColumn = 18;
 constexpr std::string_view kClosingLine = "\xFE Press any key to return to Main Menu \xFE";
-
-// Closes the scratch listing's channel and removes the file when the
-// listing is abandoned by a failure, so that no scratch file is left
-// behind.  The failure itself goes on to the trap; a second one met while
-// tidying up is not the one to report.
-struct ScratchCleanup {
-  FileChannels& files;
-  std::int16_t channel = 0;
-  std::string name;
-  bool done = false;
-  ~ScratchCleanup() {
-    if (done) return;
-    try {
-      if (channel != 0) files.closeChannel(channel);
-      files.deleteFile(name);
-    } catch (const BasicError&) {
-    }
-  }
-};
+constexpr std::string_view kMorePrompt = "\xFE Press any key for more names \xFE";
 
 // Waits for one key and takes it out of the queue.  The console's pollKey
 // never waits, so asking it again and again would keep the processor busy
@@ -50,13 +37,69 @@ void waitForKey(Console& console) {
   while (console.pollKey().empty()) console.pause(0);
 }
 
+// Waits for the key that turns the page.  As on the routine listing's
+// pages, only a key pressed while the prompt shows turns it: keys typed
+// before do not.  That key and the ones before it are then taken out of
+// the queue, so that none of them ends the wait of the closing line.
+void waitForPageKey(Console& console) {
+  console.pause(0);
+  while (!console.pollKey().empty()) {
+  }
+}
+
+class NameRows {
+ public:
+  NameRows(Console& console, bool colour)
+      : console_(console), colour_(colour), firstRow_(console.cursor().row) {}
+
+  // Shows one name of 15 columns: five to a row, the fifth with a line
+  // end.  A name that would stand on the closing line's row goes to a
+  // fresh page instead, after a key.
+  void show(const std::string& name) {
+    if (count_ == 0 && console_.cursor().row >= kClosingRow) turnPage();
+    ++count_;
+    if (count_ < kNamesPerRow) {
+      console_.print(name);
+    } else {
+      console_.printLine(name);
+      count_ = 0;
+    }
+  }
+
+ private:
+  void setColour(int foreground) {
+    if (colour_) console_.setColor(foreground);
+  }
+
+  // The "more" prompt at the closing line's place; after a key the name
+  // rows and the prompt's row are cleared and the names go on from the
+  // first name row.
+  void turnPage() {
+    setColour(12);
+    console_.locate(kClosingRow, kClosingColumn);
+    console_.printLine(kMorePrompt);
+    waitForPageKey(console_);
+    setColour(14);
+    const std::string blanks(Screen::kCols, ' ');
+    for (int row = firstRow_; row <= kClosingRow; ++row) {
+      console_.locate(row, 1);
+      console_.print(blanks);
+    }
+    console_.locate(firstRow_, 1);
+  }
+
+  Console& console_;
+  bool colour_;
+  int firstRow_;  // row 16 after the heading lines
+  int count_ = 0;  // names on the current row
+};
+
 }  // namespace
 
 void listSourceFiles(Program& program) {
   atLine(kLine, [&] {
     SharedState& state = program.state;
     Console& console = program.console;
-    FileChannels& files = program.files;
     const bool colour = state.displayMode == "C";
 
     console.clearScreen();
@@ -65,34 +108,21 @@ void listSourceFiles(Program& program) {
     console.printLine(" Gathering information from current directory...");
     console.printLine("");
 
-    // The listing is written by Kestrin itself, into a file of its own.
-    ScratchCleanup scratch{files, 0, writeScratchListing(listingText(regularFileNames()))};
+    // The listing is made by Kestrin itself and read from memory: nothing
+    // is written into the user's directory.
+    const std::vector<std::string> listing = listingLines(regularFileNames());
 
-    state.inputChannel = files.freeChannel();
-    int count = 0;
     if (colour) console.setColor(14);
-    files.openForInput(scratch.name, state.inputChannel);
-    scratch.channel = state.inputChannel;
-    while (!files.atEnd(state.inputChannel)) {
-      files.readLine(state.inputChannel, state.currentLine);
-      if (!listsBasicSource(state.currentLine)) continue;
-      ++count;
-      state.currentLine = sourceNameFromListingLine(state.currentLine);
+    NameRows rows(console, colour);
+    for (const std::string& line : listing) {
+      if (!listsBasicSource(line)) continue;
+      state.currentLine = sourceNameFromListingLine(line);
       if (state.currentLine.size() < kNameWidth) state.currentLine.resize(kNameWidth, ' ');
-      if (count < kNamesPerRow) {
-        console.print(state.currentLine);
-      } else {
-        console.printLine(state.currentLine);
-        count = 0;
-      }
+      rows.show(state.currentLine);
     }
-    files.closeChannel(state.inputChannel);
-    scratch.channel = 0;
-    files.deleteFile(scratch.name);
-    scratch.done = true;
 
     if (colour) console.setColor(12);
-    console.locate(23, 18);
+    console.locate(kClosingRow, kClosingColumn);
     console.printLine(kClosingLine);
     waitForKey(console);
     if (colour) console.setColor(14);

@@ -182,13 +182,22 @@ std::int16_t FileChannels::freeChannel() const {
 void FileChannels::openForInput(std::string_view name, std::int16_t channel) {
   impl_->checkNewChannel(name, channel);
   const std::string path = impl_->names.resolve(name);
+  // Opened without waiting, so that a named pipe or a device put in the
+  // file's place is refused instead of waiting for a writer: only a
+  // regular file is read (a directory is error 75, anything else 53).
+  // A regular file reads the same with or without O_NONBLOCK.
   Disk& disk = impl_->disk;
-  int fd = openFile(disk, path, O_RDONLY | O_CLOEXEC | O_NOCTTY, 0);
+  int fd = openFile(disk, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
   if (fd < 0) throw BasicError(inputOpenError(errno));
   struct stat info;
-  if (disk.fstat(fd, info) != 0 || S_ISDIR(info.st_mode)) {
+  int refused = 0;
+  if (disk.fstat(fd, info) != 0 || S_ISDIR(info.st_mode))
+    refused = 75;
+  else if (!S_ISREG(info.st_mode))
+    refused = 53;
+  if (refused != 0) {
     disk.close(fd);
-    throw BasicError(75);
+    throw BasicError(refused);
   }
   auto& opened = impl_->channels[static_cast<std::size_t>(channel)];
   opened = std::make_unique<Channel>(disk, fd, path, identityOfStat(info), false);

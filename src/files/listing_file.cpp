@@ -1,12 +1,9 @@
 #include "files/listing_file.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <memory>
 
 #include "app/basic_text.h"
@@ -20,7 +17,6 @@ namespace {
 constexpr std::size_t kNameColumns = 8;
 constexpr std::size_t kExtensionColumns = 3;
 constexpr std::size_t kReadColumns = 13;
-constexpr int kLastScratchNumber = 9999;
 
 bool fitsPart(std::string_view part, std::size_t longest) {
   if (part.empty() || part.size() > longest) return false;
@@ -50,17 +46,15 @@ std::optional<std::string> listingLineFor(std::string_view fileName) {
   return line;
 }
 
-std::string listingText(std::vector<std::string> fileNames) {
-  std::vector<std::pair<std::string, std::string>> lines;  // line, name
+std::vector<std::string> listingLines(std::vector<std::string> fileNames) {
+  std::vector<std::pair<std::string, std::string>> entries;  // line, name
   for (std::string& name : fileNames)
-    if (auto line = listingLineFor(name)) lines.emplace_back(std::move(*line), std::move(name));
-  std::sort(lines.begin(), lines.end());
-  std::string text;
-  for (const auto& entry : lines) {
-    text += entry.first;
-    text += "\r\n";
-  }
-  return text;
+    if (auto line = listingLineFor(name)) entries.emplace_back(std::move(*line), std::move(name));
+  std::sort(entries.begin(), entries.end());
+  std::vector<std::string> lines;
+  lines.reserve(entries.size());
+  for (auto& entry : entries) lines.push_back(std::move(entry.first));
+  return lines;
 }
 
 std::vector<std::string> regularFileNames() {
@@ -74,37 +68,6 @@ std::vector<std::string> regularFileNames() {
       names.emplace_back(entry->d_name);
   }
   return names;
-}
-
-std::string writeScratchListing(std::string_view text) {
-  for (int number = 0; number <= kLastScratchNumber; ++number) {
-    std::string name = number == 0 ? "dir.lst" : "dir" + std::to_string(number) + ".lst";
-    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;  // somebody's file: leave it alone
-      throw BasicError(53);
-    }
-    const char* from = text.data();
-    std::size_t left = text.size();
-    bool stored = true;
-    while (left > 0) {
-      ssize_t done = ::write(fd, from, left);
-      if (done < 0 && errno == EINTR) continue;
-      if (done <= 0) {
-        stored = false;
-        break;
-      }
-      from += done;
-      left -= static_cast<std::size_t>(done);
-    }
-    if (::close(fd) != 0 && errno != EINTR) stored = false;
-    if (!stored) {
-      ::unlink(name.c_str());  // our own file, and of no use half written
-      throw BasicError(61);
-    }
-    return name;
-  }
-  throw BasicError(53);
 }
 
 bool listsBasicSource(std::string_view line) { return line.find("BAS") != std::string_view::npos; }

@@ -1,12 +1,14 @@
-// The scratch listing of the current directory from which the list of
-// BASIC sources is read.
+// The listing of the current directory from which the list of BASIC
+// sources is taken, a DOS "dir" listing made by Kestrin itself and held in
+// memory: nothing is written into the directory, so one that may only be
+// read is listed too.
 //
 // Layout of its lines, as the reading side expects them: the name in
 // columns 1 to 8 and the extension in columns 10 to 12, each left-aligned
-// and padded with blanks, a blank in column 9, letters in upper case;
-// each line ends in CR LF.  There is one line for each regular file whose
-// name fits that form and no header or total line, so nothing but the
-// files themselves can show up as names.
+// and padded with blanks, a blank in column 9, letters in upper case.
+// There is one line for each regular file whose name fits that form and
+// no header or total line, so nothing but the files themselves can show
+// up as names.
 #pragma once
 
 #include <optional>
@@ -23,20 +25,12 @@ namespace kestrin {
 std::optional<std::string> listingLineFor(std::string_view fileName);
 
 // The whole listing of these file names: the lines of the ones that fit,
-// in name order, each with CR LF.
-std::string listingText(std::vector<std::string> fileNames);
+// in name order.
+std::vector<std::string> listingLines(std::vector<std::string> fileNames);
 
 // The names of the regular files of the current directory (symbolic links
 // count as what they lead to), in no particular order.
 std::vector<std::string> regularFileNames();
-
-// Writes `text` into a new file of the current directory, created
-// exclusively so that no file already there is replaced: "dir.lst" when
-// that name is free, else the first free one of "dir1.lst", "dir2.lst",
-// and so on.  Returns the name.  Error 53 when no such file can be made
-// (the listing could not be written, so there is none to find); error 61
-// when the text cannot all be stored, and then the new file is removed.
-std::string writeScratchListing(std::string_view text);
 
 // Whether a listing line is taken for a BASIC source: it holds the three
 // capitals "BAS" anywhere.

@@ -1,6 +1,16 @@
 #include "app/program.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <future>
 
 #include <string>
 #include <vector>
@@ -190,6 +200,76 @@ TEST(RunProgram, FilesStillOpenAreStoredWhenTheTrapEnds) {
   // The header written before the failure reached the file at the end.
   ASSERT_TRUE(rig.dir.exists("Inner.bas"));
   EXPECT_TRUE(rig.dir.read("Inner.bas").starts_with("'> "));
+}
+
+// A source name that leads to a named pipe, a device, a socket or a
+// directory, typed at the menu, at the listing prompt or given on the
+// command line: the length probe takes the first ones for absent files
+// and fails on a directory; nothing waits for a writer to a pipe.
+TEST(RunProgram, SourcesThatAreNoRegularFileAreRefused) {
+  const std::string kAbsent = " does not exist in this directory";
+  const std::string kDirectory = "An error has occurred: # 75  at line  200";
+  const struct {
+    const char* what;
+    std::function<void()> make;  // makes "kind.bas"
+    bool directory;
+  } kinds[] = {
+      {"named pipe", [] { ASSERT_EQ(mkfifo("kind.bas", 0644), 0); }, false},
+      {"link to a pipe", [] {
+         ASSERT_EQ(mkfifo("pipe", 0644), 0);
+         ASSERT_EQ(symlink("pipe", "kind.bas"), 0);
+       }, false},
+      {"link to /dev/null", [] { ASSERT_EQ(symlink("/dev/null", "kind.bas"), 0); }, false},
+      {"socket", [] {
+         const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         std::strcpy(address.sun_path, "kind.bas");
+         ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+         close(sock);
+       }, false},
+      {"directory", [] { ASSERT_EQ(mkdir("kind.bas", 0755), 0); }, true},
+      {"link to a directory", [] {
+         ASSERT_EQ(mkdir("sub", 0755), 0);
+         ASSERT_EQ(symlink("sub", "kind.bas"), 0);
+       }, true},
+  };
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<std::string> keys;
+    bool asksAgain;  // the menu comes back after the message
+  } ways[] = {
+      {"menu", {}, {"KIND\r", "q\r"}, true},
+      {"listing prompt", {}, {"l\r", "kind\r", "q\r"}, true},
+      {"command line", {"kind"}, {}, false},
+  };
+  for (const auto& kind : kinds) {
+    for (const auto& way : ways) {
+      SCOPED_TRACE(std::string(kind.what) + " at the " + way.what);
+      DriverRig rig;
+      kind.make();
+      auto run = std::async(std::launch::async, [&] { return rig.start(way.args, way.keys); });
+      if (run.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // It waits for a writer to the pipe: be one, so that the test can end.
+        for (const char* pipe : {"kind.bas", "pipe"}) close(open(pipe, O_WRONLY | O_NONBLOCK));
+        run.wait();
+        ADD_FAILURE() << "the program waited";
+        continue;
+      }
+      const ProgramEnd end = run.get();
+      if (kind.directory) {
+        EXPECT_EQ(end.exitStatus, 1);
+        EXPECT_EQ(rig.report.messages, std::vector<std::string>{kDirectory});
+        EXPECT_NE(rig.display.lastShowing(20, 2, kDirectory), nullptr);
+      } else {
+        EXPECT_EQ(end.exitStatus, way.asksAgain ? 0 : 1);
+        EXPECT_EQ(rig.report.messages, std::vector<std::string>{"Error: kind.bas" + kAbsent});
+        EXPECT_TRUE(rig.keyboard.exhausted());
+      }
+      EXPECT_TRUE(rig.report.files.empty());
+    }
+  }
 }
 
 }  // namespace

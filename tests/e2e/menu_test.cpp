@@ -107,6 +107,64 @@ TEST(MenuTest, AUserListsExtractsListsRoutinesAndQuits) {
   EXPECT_TRUE(s.cursorVisible());
 }
 
+// A directory of 60 sources: 35 names fill rows 16 to 22, a key shows
+// the other 25, and a key after the closing line returns to the menu.
+TEST(MenuTest, ALongDirectoryIsListedPageByPage) {
+  ScratchDirectory dir;
+  std::vector<std::string> names;
+  for (int i = 1; i <= 60; ++i) {
+    const std::string digits = std::to_string(i);
+    names.push_back("prog" + std::string(2 - digits.size(), '0') + digits + ".bas");
+    dir.write(names.back(), "PRINT 1\r\n");
+  }
+  SessionOptions options;
+  options.dir = dir.path();
+  PtySession s(options);
+  ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
+
+  // The names shown from row 16 on, in five columns of 15.
+  auto namesShown = [&] {
+    std::vector<std::string> shown;
+    for (int row = 16; row <= 22; ++row)
+      for (int col = 1; col <= 61; col += 15) {
+        std::string cell = s.text(row, col, 15);
+        cell.erase(cell.find_last_not_of(' ') + 1);
+        if (!cell.empty()) shown.push_back(cell);
+      }
+    return shown;
+  };
+  constexpr std::string_view kMore = "■ Press any key for more names ■";
+
+  s.send("\r");
+  ASSERT_TRUE(s.waitForText(23, 18, kMore)) << s.screenDump();
+  s.settle();
+  EXPECT_EQ(namesShown(), std::vector<std::string>(names.begin(), names.begin() + 35))
+      << s.screenDump();
+  EXPECT_EQ(s.cell(23, 18).fgPc(), kLightRed);
+  EXPECT_EQ(s.rowText(23), std::string(17, ' ') + std::string(kMore));
+
+  s.send("x");
+  ASSERT_TRUE(s.waitForText(23, 18, kBackToMenu)) << s.screenDump();
+  EXPECT_EQ(namesShown(), std::vector<std::string>(names.begin() + 35, names.end()))
+      << s.screenDump();
+  EXPECT_EQ(s.cell(16, 1).fgPc(), kYellow);
+  EXPECT_EQ(s.rowText(21), "");
+
+  // The key that turned the page did not end the listing; this one does,
+  // and reaches no prompt.
+  s.send("y");
+  ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
+  s.settle();
+  EXPECT_TRUE(atMenu(s)) << s.screenDump();
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator{}),
+            60);
+  s.send("Q\r");
+  const auto end = s.waitForExit();
+  ASSERT_TRUE(end.has_value()) << s.screenDump();
+  EXPECT_EQ(end->status, 0);
+}
+
 // An answer at the menu's prompt that the menu refuses.
 struct RefusedAnswer {
   const char* what;

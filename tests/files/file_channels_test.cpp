@@ -1,10 +1,16 @@
 #include "files/file_channels.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <future>
 #include <functional>
 #include <string>
 #include <vector>
@@ -308,6 +314,55 @@ TEST_F(FileChannelsTest, ReadOnlyFileCanBeRead) {
   ASSERT_EQ(chmod("ro.bas", 0444), 0);
   files.openForInput("ro.bas", 1);
   EXPECT_EQ(files.readLine(1), "line");
+  EXPECT_TRUE(files.atEnd(1));
+  files.closeChannel(1);
+}
+
+// A name that leads to something other than a regular file, as when a
+// pipe or a device takes the place of a source after it was checked: the
+// open never waits for a writer and is refused.
+TEST_F(FileChannelsTest, OnlyARegularFileIsOpenedForInput) {
+  ASSERT_EQ(mkfifo("pipe.bas", 0644), 0);
+  ASSERT_EQ(symlink("pipe.bas", "topipe.bas"), 0);
+  ASSERT_EQ(symlink("/dev/null", "null.bas"), 0);
+  ASSERT_EQ(mkdir("sub", 0755), 0);
+  ASSERT_EQ(symlink("sub", "tosub.bas"), 0);
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, "sock.bas");
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const struct {
+    const char* name;
+    int error;
+  } cases[] = {
+      {"PIPE.BAS", 53}, {"topipe.bas", 53}, {"null.bas", 53},
+      {"sock.bas", 53}, {"tosub.bas", 75},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto opened = std::async(std::launch::async, [&] {
+      return errorOf([&] { files.openForInput(c.name, 1); });
+    });
+    if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      // It waits for a writer: be one, so that the test can go on.
+      close(open("pipe.bas", O_WRONLY | O_NONBLOCK));
+      opened.wait();
+      files.closeAll();
+      ADD_FAILURE() << "the open waited";
+      continue;
+    }
+    EXPECT_EQ(opened.get(), c.error);
+    EXPECT_EQ(files.freeChannel(), 1);  // the failed open left the number free
+  }
+  close(sock);
+  // A regular file reads as before, and so does one reached by a link.
+  dir.write("real.bas", "A\r\nB");
+  ASSERT_EQ(symlink("real.bas", "toreal.bas"), 0);
+  files.openForInput("toreal.bas", 1);
+  EXPECT_EQ(files.readLine(1), "A");
+  EXPECT_EQ(files.readLine(1), "B");
   EXPECT_TRUE(files.atEnd(1));
   files.closeChannel(1);
 }

@@ -1,8 +1,6 @@
 #include "files/listing_file.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,13 +39,11 @@ TEST(ListingFile, LineLayoutOfAFileName) {
   }
 }
 
-TEST(ListingFile, TextHoldsTheFittingNamesInNameOrder) {
-  EXPECT_EQ(listingText({"zeta.bas", "notes-on-this.txt", "alpha.bas", "AB.BAS", "a", "b.c.d"}),
-            "A           \r\n"
-            "AB       BAS\r\n"
-            "ALPHA    BAS\r\n"
-            "ZETA     BAS\r\n");
-  EXPECT_EQ(listingText({}), "");
+TEST(ListingFile, LinesOfTheFittingNamesInNameOrder) {
+  EXPECT_EQ(listingLines({"zeta.bas", "notes-on-this.txt", "alpha.bas", "AB.BAS", "a", "b.c.d"}),
+            (std::vector<std::string>{"A           ", "AB       BAS", "ALPHA    BAS",
+                                      "ZETA     BAS"}));
+  EXPECT_TRUE(listingLines({}).empty());
 }
 
 TEST(ListingFile, OnlyRegularFilesAreListed) {
@@ -61,52 +57,11 @@ TEST(ListingFile, OnlyRegularFilesAreListed) {
   EXPECT_EQ(names, (std::vector<std::string>{"link.bas", "plain.bas"}));
 }
 
-TEST(ListingFile, ScratchFileNeverReplacesAnExistingOne) {
+TEST(ListingFile, DirectoryThatMayOnlyBeReadIsListed) {
   ScratchDir dir;
-  EXPECT_EQ(writeScratchListing("first\r\n"), "dir.lst");
-  EXPECT_EQ(dir.read("dir.lst"), "first\r\n");
-
-  EXPECT_EQ(writeScratchListing("second\r\n"), "dir1.lst");
-  ASSERT_EQ(symlink("nowhere", "dir2.lst"), 0);  // in the way too
-  EXPECT_EQ(writeScratchListing("third\r\n"), "dir3.lst");
-  EXPECT_EQ(dir.read("dir.lst"), "first\r\n");
-  EXPECT_EQ(dir.read("dir1.lst"), "second\r\n");
-  EXPECT_EQ(dir.read("dir3.lst"), "third\r\n");
-}
-
-TEST(ListingFile, ScratchFileThatCannotBeMadeIsError53) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write into any directory";
-  ScratchDir dir;
+  dir.write("plain.bas", "x");
   ASSERT_EQ(chmod(".", 0555), 0);
-  try {
-    writeScratchListing("x");
-    FAIL();
-  } catch (const BasicError& e) {
-    EXPECT_EQ(e.errorNumber(), 53);
-  }
-}
-
-TEST(ListingFile, ScratchFileThatCannotBeStoredIsRemoved) {
-  // A file size limit makes the store fail part way, as a full disk would.
-  ScratchDir dir;
-  struct sigaction ignore {}, previousAction {};
-  ignore.sa_handler = SIG_IGN;
-  ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previousAction), 0);
-  rlimit previous{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-  rlimit small = previous;
-  small.rlim_cur = 100;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  int error = 0;
-  try {
-    writeScratchListing(std::string(1000, 'x'));
-  } catch (const BasicError& e) {
-    error = e.errorNumber();
-  }
-  setrlimit(RLIMIT_FSIZE, &previous);
-  sigaction(SIGXFSZ, &previousAction, nullptr);
-  EXPECT_EQ(error, 61);
-  EXPECT_FALSE(dir.exists("dir.lst"));
+  EXPECT_EQ(regularFileNames(), std::vector<std::string>{"plain.bas"});
 }
 
 TEST(ListingFile, WhichLinesAreTaken) {

@@ -120,6 +120,14 @@ int exitFor(const kestrin::ProgramEnd& end) {
   return end.signal != 0 ? endBySignal(end.signal) : end.exitStatus;
 }
 
+// Whether everything written to standard output has reached it; if not,
+// says so on standard error.
+bool outputStored() {
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return true;
+  std::fprintf(stderr, "kestrin: standard output: %s\n", std::strerror(errno));
+  return false;
+}
+
 // Writes the closing lines that a terminal run kept, now that the
 // terminal is given back.
 void printClosingLines(const kestrin::ClosingLines& report) {
@@ -137,10 +145,10 @@ int main(int argc, char** argv) {
   switch (options.action) {
     case kestrin::Options::Action::kHelp:
       print(stdout, kUsage);
-      return 0;
+      return outputStored() ? 0 : 1;
     case kestrin::Options::Action::kVersion:
       print(stdout, "kestrin " KESTRIN_VERSION "\n");
-      return 0;
+      return outputStored() ? 0 : 1;
     case kestrin::Options::Action::kRefuse:
       std::fprintf(stderr, "kestrin: %s\nTry 'kestrin --help'.\n", options.refusal.c_str());
       return 2;
@@ -174,7 +182,11 @@ int main(int argc, char** argv) {
     kestrin::MuteSpeaker speaker;
     kestrin::Console console({display, keyboard, speaker, clock}, noColorWanted(), false);
     kestrin::StreamReport report(stdout, stderr);
-    return exitFor(run(console, report, args, nullptr));
+    kestrin::ProgramEnd end = run(console, report, args, nullptr);
+    // A caller that lost the names of the routine files must not be told
+    // that all went well.
+    if (!outputStored() && end.exitStatus == 0) end.exitStatus = 1;
+    return exitFor(end);
   }
 
   std::optional<kestrin::Terminal> terminal;

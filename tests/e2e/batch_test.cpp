@@ -11,6 +11,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -211,6 +212,24 @@ TEST(BatchFormTest, WorksInTheDirectoryOfDashC) {
   EXPECT_EQ(run.out, "Max%.bas\n");
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "a" / "b" / "Max%.bas"));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "Max%.bas"));
+}
+
+// Standard output that takes nothing (a full disk) is an error, not a
+// success, whether it should get the routine file names or the help.
+TEST(BatchFormTest, OutputThatCannotBeWrittenFails) {
+  ScratchDirectory dir;
+  dir.copyDemo("demo.bas");
+  for (const char* args : {"demo", "--help", "-V"}) {
+    SCOPED_TRACE(args);
+    const std::string command = "cd '" + dir.path().string() + "' && KESTRIN_SOUND=off '" +
+                                KESTRIN_BINARY + "' " + args + " </dev/null >/dev/full 2>err.txt";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(dir.read("err.txt").find("kestrin: standard output: No space left on device\n"),
+              std::string::npos)
+        << dir.read("err.txt");
+  }
 }
 
 // The way out that the refusal names: a link of an acceptable name.

@@ -55,7 +55,8 @@ step() {
 show_failure() {
   local file="$1"
   if grep -q 'The following tests FAILED:' "$file"; then
-    sed -n '/The following tests FAILED:/,$p' "$file" | sed '1d' | head -40
+    sed -n '/The following tests FAILED:/,$p' "$file" | sed '1d; /^Errors while running CTest/d; s/^[[:space:]]*//' |
+      head -40
   else
     tail -30 "$file"
   fi | expand | fold -w $((width - 4)) | sed 's/^/    /'

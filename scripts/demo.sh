@@ -1,20 +1,25 @@
 #!/usr/bin/env bash
-# Sets everything up and starts Kestrin in a scratch copy of the sample
-# BASIC programs, so the checkout itself stays clean.
+# Sets up what building and running Kestrin needs, builds it and starts it
+# on a copy of the sample BASIC programs in demo-run/ of the checkout, so
+# that demo/ itself stays clean.  Each run starts demo-run/ afresh with the
+# samples alone; remove it with `rm -r demo-run` when done.  Arguments are
+# handed to Kestrin (`./scripts/demo.sh demo /print`).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 "$root/scripts/setup.sh"
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$root/build" -j"$(nproc)" --target kestrin >/dev/null
+# A build of its own, without the tests, whose libraries need not be there.
+build="$root/build-demo"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTRIN_TESTS=OFF -DKESTRIN_BENCH=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target kestrin >/dev/null
 
-demo="$(mktemp -d "${TMPDIR:-/tmp}/kestrin-demo.XXXXXX")"
+demo="$root/demo-run"
+rm -rf "$demo"
+mkdir "$demo"
 cp "$root"/demo/*.bas "$demo"/
-echo "Demo directory: $demo"
 cd "$demo"
 status=0
-"$root/build/kestrin" "$@" || status=$?
-echo
-echo "The demo directory now holds:"
+"$build/kestrin" "$@" || status=$?
+echo "Kestrin worked in $demo, which now holds:"
 ls "$demo"
 exit "$status"

@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Kestrin builds and tests with, when they are
-# missing.  As root it installs them; otherwise it prints the one apt-get
-# line to run and fails.
+# Installs the Debian packages that Kestrin needs, when they are missing:
+# those for building and running it (scripts/packages.txt), and with
+# --tests also those the tests need (scripts/test-packages.txt).  As root
+# it installs them; otherwise it prints the one apt-get line to run and
+# fails.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
-mapfile -t wanted < <(grep -v '^#' "$here/packages.txt" | sed '/^$/d')
+lists=("$here/packages.txt")
+case "${1:-}" in
+  --tests) lists+=("$here/test-packages.txt") ;;
+  "") ;;
+  *) echo "usage: setup.sh [--tests]" >&2; exit 2 ;;
+esac
+
+mapfile -t wanted < <(cat "${lists[@]}" | grep -v '^#' | sed '/^$/d')
 missing=()
 for pkg in "${wanted[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then

@@ -1,94 +1,181 @@
 #!/usr/bin/env bash
 # Builds Kestrin and runs every test: the unit and end-to-end tests in a
 # normal build, again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# and the fuzz target for a bounded time.
+# the check of the manual page, a packager's build with its install and
+# Debian package, and the fuzz target for a bounded time.
+#
+# It prints one line per step and a summary; the full output of every step
+# goes to a log under build/logs/ that its line names.
 #
 #   KESTRIN_FUZZ_SECONDS  how long the fuzzer runs (default 60; 0 skips it)
+#   KESTRIN_JOBS          parallel build and test jobs (default: every core)
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-jobs="$(nproc)"
+jobs="${KESTRIN_JOBS:-$(nproc)}"
 fuzz_seconds="${KESTRIN_FUZZ_SECONDS:-60}"
+logs="$root/build/logs"
+width=120
 
-"$root/scripts/setup.sh" || exit 1
+"$root/scripts/setup.sh" --tests || exit 1
+mkdir -p "$logs"
 
-# Every test counts: each ctest test, each build and each fuzz run.
+# Every test counts: each ctest test, each build or check step and each
+# fuzz run.
 passed=0
 failed=0
-counted=""  # set by run_ctest when it has counted its tests itself
-step() {  # step NAME COMMAND...: runs a step and counts it
+failures=()  # one line per failed step, for the summary
+counted=""   # set by run_ctest when it has counted its tests itself
+result=""    # what a step adds to its line: counts, a figure
+log=""       # the log a step wrote
+
+short() { echo "${1#"$root"/}"; }  # a path as seen from the checkout
+
+# step NAME COMMAND...: runs a step, counts it and prints its one line.
+step() {
   local name="$1"; shift
-  echo "=== $name"
-  counted=""
-  if "$@"; then
+  counted="" result="" log=""
+  local start=$SECONDS status=0
+  "$@" || status=$?
+  local line="$name: "
+  if ((status == 0)); then
     [[ -n "$counted" ]] || passed=$((passed + 1))
+    line+="${result:-ok}"
   else
-    echo "*** $name FAILED"
     [[ -n "$counted" ]] || failed=$((failed + 1))
+    line+="${result:+$result, }FAILED"
+    failures+=("$name${log:+ — log: $(short "$log")}")
   fi
+  line+=" ($((SECONDS - start)) s)${log:+ — log: $(short "$log")}"
+  echo "${line:0:$width}"
+  if ((status != 0)) && [[ -n "$log" ]]; then show_failure "$log"; fi
 }
 
-build() {  # build DIR CMAKE-OPTIONS...
+# The end of a failed step's log, folded so that no line is wider than the
+# rest of the account; for ctest, the names of the failed tests instead.
+show_failure() {
+  local file="$1"
+  if grep -q 'The following tests FAILED:' "$file"; then
+    sed -n '/The following tests FAILED:/,$p' "$file" | sed '1d; /^Errors while running CTest/d; s/^[[:space:]]*//' |
+      head -40
+  else
+    tail -30 "$file"
+  fi | expand | fold -w $((width - 4)) | sed 's/^/    /'
+}
+
+build() {  # build DIR CMAKE-OPTIONS...: configures and builds into DIR
   local dir="$1"; shift
+  log="$logs/$(basename "$dir").log"
   mkdir -p "$dir"
-  cmake -S "$root" -B "$dir" "$@" >"$dir/configure.log" 2>&1 || { cat "$dir/configure.log"; return 1; }
-  cmake --build "$dir" -j"$jobs" >"$dir/build.log" 2>&1 || { tail -60 "$dir/build.log"; return 1; }
+  {
+    cmake -S "$root" -B "$dir" "$@" && cmake --build "$dir" -j"$jobs"
+  } >"$log" 2>&1
 }
 
-run_ctest() {  # run_ctest DIR [ctest options]
-  local dir="$1"; shift
-  local log="$dir/ctest.log" status
-  (cd "$dir" && ctest --output-on-failure --timeout 300 -j"$jobs" "$@") 2>&1 | tee "$log"
-  status="${PIPESTATUS[0]}"
+run_ctest() {  # run_ctest DIR LOG-NAME [ctest options]
+  local dir="$1" name="$2"; shift 2
+  log="$logs/$name.log"
+  local status=0
+  (cd "$dir" && ctest --output-on-failure --timeout 300 -j"$jobs" "$@") >"$log" 2>&1 || status=$?
   # "100% tests passed, 0 tests failed out of 363"
   local summary
   summary="$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)"
   if [[ "$summary" =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
-    failed=$((failed + BASH_REMATCH[1]))
-    passed=$((passed + BASH_REMATCH[2] - BASH_REMATCH[1]))
+    local bad="${BASH_REMATCH[1]}" all="${BASH_REMATCH[2]}"
+    failed=$((failed + bad))
+    passed=$((passed + all - bad))
     counted=yes
+    result="$((all - bad)) passed, $bad failed"
   fi
   return "$status"
 }
 
-# The normal build leaves the program at build/kestrin.
-step "build" build "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-step "unit and end-to-end tests" run_ctest "$root/build"
+# The manual page: any warning of groff's fails it.
+check_manual() {
+  log="$logs/manual.log"
+  groff -ww -z -man "$root/doc/kestrin.1" >"$log" 2>&1 || return 1
+  [[ ! -s "$log" ]]
+}
 
-step "sanitizer build" build "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DKESTRIN_SANITIZE=ON -DKESTRIN_BENCH=OFF
+# A packager's build (no tests, no benchmarks, warnings not errors), then
+# the install into a scratch prefix and the Debian package, each checked
+# for the program and the manual page.
+package_build() {
+  build "$root/build-package" -DCMAKE_BUILD_TYPE=Release -DKESTRIN_TESTS=OFF -DKESTRIN_BENCH=OFF
+}
+install_and_package() {
+  local dir="$root/build-package" prefix="$root/build-package/install-check"
+  log="$logs/package.log"
+  local want=(bin/kestrin share/man/man1/kestrin.1 share/doc/kestrin/README.md share/doc/kestrin/LICENSE)
+  {
+    rm -rf "$prefix" "$dir"/kestrin_*.deb
+    cmake --install "$dir" --prefix "$prefix" || return 1
+    local file deb
+    for file in "${want[@]}"; do
+      [[ -f "$prefix/$file" ]] || { echo "not installed: $file"; return 1; }
+    done
+    "$prefix/bin/kestrin" --version || return 1
+    (cd "$dir" && cpack -G DEB) || return 1
+    deb="$(ls "$dir"/kestrin_*_*.deb)" || return 1
+    dpkg-deb -I "$deb"
+    dpkg-deb -c "$deb" | tee "$dir/package-contents.txt"
+    for file in "${want[@]}"; do
+      grep -q " \./usr/$file\$" "$dir/package-contents.txt" || { echo "not in the package: $file"; return 1; }
+    done
+    local depends
+    depends="$(dpkg-deb -f "$deb" Depends)"
+    [[ "$depends" == *libncursesw6* && "$depends" == *libasound2* ]] ||
+      { echo "Depends lacks ncursesw or ALSA: $depends"; return 1; }
+    result="$(basename "$deb")"
+  } >"$log" 2>&1
+}
+
+# The normal build leaves the program at build/kestrin.
+step "build (normal)" build "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKESTRIN_WERROR=ON -DKESTRIN_TESTS=ON
+step "unit and end-to-end tests (normal build)" run_ctest "$root/build" ctest
+
+step "build (ASan/UBSan)" build "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DKESTRIN_SANITIZE=ON \
+  -DKESTRIN_WERROR=ON -DKESTRIN_BENCH=OFF
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-sanitized_unit() { ASAN_OPTIONS=detect_leaks=1 run_ctest "$root/build-asan" -L unit; }
+sanitized_unit() { ASAN_OPTIONS=detect_leaks=1 run_ctest "$root/build-asan" ctest-asan-unit -L unit; }
 # ncurses keeps some memory until exit on purpose, so leak checks stay off
 # for the whole program; every other ASan and UBSan check is on.
-sanitized_e2e() { ASAN_OPTIONS=detect_leaks=0 run_ctest "$root/build-asan" -L e2e; }
-step "unit tests under ASan/UBSan" sanitized_unit
-step "end-to-end tests under ASan/UBSan" sanitized_e2e
+sanitized_e2e() { ASAN_OPTIONS=detect_leaks=0 run_ctest "$root/build-asan" ctest-asan-e2e -L e2e; }
+step "unit tests (ASan/UBSan)" sanitized_unit
+step "end-to-end tests (ASan/UBSan)" sanitized_e2e
+
+step "manual page (groff -ww)" check_manual
+step "build (packager: Release, no tests)" package_build
+step "install and Debian package" install_and_package
 
 if [[ "$fuzz_seconds" != 0 ]]; then
   fuzz_dir="$root/build-fuzz"
   fuzz_build() {
-    CC=clang CXX=clang++ build "$fuzz_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    CC=clang CXX=clang++ build "$fuzz_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRIN_WERROR=ON \
       -DKESTRIN_FUZZ=ON -DKESTRIN_SANITIZE=ON -DKESTRIN_TESTS=OFF -DKESTRIN_BENCH=OFF
   }
-  step "fuzz build" fuzz_build
+  step "build (fuzz)" fuzz_build
   for fuzzer in "$fuzz_dir"/*_fuzz; do
     [[ -f "$fuzzer" && -x "$fuzzer" ]] || continue
     corpus="$fuzz_dir/corpus/$(basename "$fuzzer")"
     mkdir -p "$corpus"
     cp "$root"/demo/*.bas "$corpus"/ 2>/dev/null || true
-    fuzz_run() {  # the fuzzer's chatter goes to a log; its end is shown
-      local log="$fuzz_dir/$(basename "$fuzzer").log"
-      if "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=4096 \
-          -print_final_stats=1 "$corpus" >"$log" 2>&1; then
-        grep -E '^(stat::number_of_executed_units|Done)' "$log" || true
-      else
-        tail -60 "$log"
-        return 1
-      fi
+    fuzz_run() {  # the fuzzer's chatter goes to the log; its run count to the line
+      log="$logs/$(basename "$fuzzer").log"
+      "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=4096 \
+        -print_final_stats=1 "$corpus" >"$log" 2>&1 || return 1
+      local runs
+      runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
+      result="${runs:-?} runs, no failure"
     }
-    step "fuzz $(basename "$fuzzer") for ${fuzz_seconds}s" fuzz_run
+    step "fuzz $(basename "$fuzzer") for ${fuzz_seconds} s" fuzz_run
   done
 fi
 
-echo
+if ((${#failures[@]} > 0)); then
+  echo "failed:"
+  for f in "${failures[@]}"; do echo "  ${f:0:$((width - 2))}"; done
+fi
+echo "logs: $(short "$logs")/"
 echo "tests: $passed passed, $failed failed"
 [[ "$failed" == 0 ]]

@@ -4,9 +4,11 @@
 // ended it, the terminal restored in every case.
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/options.h"
 #include "app/program.h"
 #include "app/report.h"
 #include "console/batch_devices.h"
@@ -28,8 +31,8 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: kestrin [SOURCE [ROUTINE]]\n"
-    "       kestrin --help | --version\n"
+    "Usage: kestrin [-C DIR] [--] [SOURCE [ROUTINE]]\n"
+    "       kestrin -h | --help | -V | --version\n"
     "\n"
     "Kestrin takes BASIC programs apart.  It copies every procedure of a\n"
     "\".bas\" file of the current directory (each block from a line beginning\n"
@@ -42,6 +45,13 @@ constexpr std::string_view kUsage =
     "  kestrin demo          extract every routine of demo.bas, then end\n"
     "  kestrin demo /print   extract only the routines whose first line\n"
     "                        holds PRINT (the slash may be left off)\n"
+    "\n"
+    "Options:\n"
+    "  -C DIR                work in DIR, as if started there\n"
+    "  --                    end of the options: what follows is SOURCE and\n"
+    "                        ROUTINE, even when it begins with \"-\"\n"
+    "  -h, --help            this text\n"
+    "  -V, --version         the version\n"
     "\n"
     "On a terminal Kestrin shows a PC-style 80 x 25 screen.  When standard\n"
     "input or output is not a terminal it draws nothing: standard output gets\n"
@@ -58,10 +68,12 @@ constexpr std::string_view kUsage =
     "  0    the user quit, or a command-line run completed\n"
     "  1    an error was reported, a name was refused, or a named routine\n"
     "       was not found\n"
-    "  2    no terminal and no source file name\n"
+    "  2    a wrong option or directory, or no terminal and no source name\n"
     "  130  Ctrl+C or Ctrl+Break while a line was typed\n"
     "  SIGINT, SIGTERM, SIGHUP and SIGQUIT end Kestrin as they would any\n"
-    "  program, after its files are closed and the terminal is restored.\n";
+    "  program, after its files are closed and the terminal is restored.\n"
+    "\n"
+    "See kestrin(1) for the whole manual.\n";
 
 void print(std::FILE* to, std::string_view text) { std::fwrite(text.data(), 1, text.size(), to); }
 
@@ -108,18 +120,48 @@ int exitFor(const kestrin::ProgramEnd& end) {
   return end.signal != 0 ? endBySignal(end.signal) : end.exitStatus;
 }
 
+// Whether everything written to standard output has reached it; if not,
+// says so on standard error.
+bool outputStored() {
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return true;
+  std::fprintf(stderr, "kestrin: standard output: %s\n", std::strerror(errno));
+  return false;
+}
+
+// Writes the closing lines that a terminal run kept, now that the
+// terminal is given back.
+void printClosingLines(const kestrin::ClosingLines& report) {
+  for (const std::string& line : report.lines()) {
+    print(stderr, line);
+    print(stderr, "\n");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  if (!args.empty() && args.front() == "--help") {
-    print(stdout, kUsage);
-    return 0;
+  const kestrin::Options options =
+      kestrin::parseOptions(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  switch (options.action) {
+    case kestrin::Options::Action::kHelp:
+      print(stdout, kUsage);
+      return outputStored() ? 0 : 1;
+    case kestrin::Options::Action::kVersion:
+      print(stdout, "kestrin " KESTRIN_VERSION "\n");
+      return outputStored() ? 0 : 1;
+    case kestrin::Options::Action::kRefuse:
+      std::fprintf(stderr, "kestrin: %s\nTry 'kestrin --help'.\n", options.refusal.c_str());
+      return 2;
+    case kestrin::Options::Action::kRun:
+      break;
   }
-  if (!args.empty() && args.front() == "--version") {
-    print(stdout, "kestrin " KESTRIN_VERSION "\n");
-    return 0;
+  for (const std::string& dir : options.directories) {
+    if (chdir(dir.c_str()) != 0) {
+      std::fprintf(stderr, "kestrin: %s: %s\n", dir.c_str(), std::strerror(errno));
+      return 2;
+    }
   }
+  const std::vector<std::string>& args = options.tail;
 
   const bool onTerminal =
       isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1 && kestrin::Terminal::canDrive(STDOUT_FILENO);
@@ -140,7 +182,11 @@ int main(int argc, char** argv) {
     kestrin::MuteSpeaker speaker;
     kestrin::Console console({display, keyboard, speaker, clock}, noColorWanted(), false);
     kestrin::StreamReport report(stdout, stderr);
-    return exitFor(run(console, report, args, nullptr));
+    kestrin::ProgramEnd end = run(console, report, args, nullptr);
+    // A caller that lost the names of the routine files must not be told
+    // that all went well.
+    if (!outputStored() && end.exitStatus == 0) end.exitStatus = 1;
+    return exitFor(end);
   }
 
   std::optional<kestrin::Terminal> terminal;
@@ -164,8 +210,9 @@ int main(int argc, char** argv) {
       return 1;
     }
     kestrin::Console console({*terminal, *terminal, *speaker, clock}, terminal->monochrome(), true);
-    kestrin::SilentReport report;
+    kestrin::ClosingLines report;
     end = run(console, report, args, &*terminal);
+    printClosingLines(report);
   }  // the speaker is closed here, its recording written
   return exitFor(end);
 }

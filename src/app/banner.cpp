@@ -7,8 +7,9 @@ namespace {
 
 // The art drawn with stand-ins, so that the letters can be read here:
 // '#' stroke ▒ (0xB1), 'H' shadow █ (0xDB), 'n' ▄ (0xDC), 'u' ▀ (0xDF).
-// The version follows the shadow row, after column 64.
-constexpr std::string_view kVersion = "  Version 3";
+// The version follows the shadow row, after column 64: the major number
+// of the one version the build gives.
+constexpr std::string_view kVersion = "  Version " KESTRIN_VERSION_MAJOR;
 
 constexpr std::array<std::string_view, 8> kDrawing = {
     " ####n ####n                           #######n",

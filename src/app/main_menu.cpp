@@ -139,8 +139,12 @@ class MenuPass {
     }
     state_.candidateName = state_.entry;
     validateSourceName(program_);
-    // The notice "Bad File Name" has been shown and paused already.
-    if (state_.badName == 1) return startAfreshOrEnd();
+    // The notice "Bad File Name" has been shown and paused already.  A
+    // name from the command tail ends the run, which then says why.
+    if (state_.badName == 1) {
+      if (!state_.commandTail.empty()) program_.report.closingLine(kSourceNameRule);
+      return startAfreshOrEnd();
+    }
     if (state_.fileFound == 0) {
       setColour(12);
       console_.print("  Error: ");

@@ -3,11 +3,18 @@
 // Run as a plain command (standard input or output not a terminal),
 // Kestrin draws nothing; standard output gets the name of every routine
 // file written, one a line, and standard error the messages the screen
-// would have shown.  On a terminal both calls do nothing.
+// would have shown.  On a terminal those two calls do nothing.
+//
+// A closing line is Kestrin's own word to the shell, beginning
+// "kestrin: ", such as why a name was refused: the batch form writes it
+// to standard error at once, a terminal run keeps it until the terminal
+// is given back and main() writes it below the last screen.
 #pragma once
 
 #include <cstdio>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrin {
 
@@ -18,6 +25,8 @@ class Report {
   virtual void routineFile(std::string_view name) = 0;
   // A message the screen shows: the summary, a notice, the trap's line.
   virtual void message(std::string_view text) = 0;
+  // A line for standard error, once the screen is done with.
+  virtual void closingLine(std::string_view) {}
 };
 
 class SilentReport : public Report {
@@ -33,6 +42,7 @@ class StreamReport : public Report {
   StreamReport(std::FILE* out, std::FILE* err) : out_(out), err_(err) {}
   void routineFile(std::string_view name) override { line(out_, name); }
   void message(std::string_view text) override { line(err_, text); }
+  void closingLine(std::string_view text) override { line(err_, text); }
 
  private:
   static void line(std::FILE* to, std::string_view text) {
@@ -41,6 +51,19 @@ class StreamReport : public Report {
   }
   std::FILE* out_;
   std::FILE* err_;
+};
+
+// A terminal run's report: nothing goes out while the screen is in use;
+// the closing lines wait for main() to write them after the restore.
+class ClosingLines : public Report {
+ public:
+  void routineFile(std::string_view) override {}
+  void message(std::string_view) override {}
+  void closingLine(std::string_view text) override { lines_.emplace_back(text); }
+  const std::vector<std::string>& lines() const { return lines_; }
+
+ private:
+  std::vector<std::string> lines_;
 };
 
 }  // namespace kestrin

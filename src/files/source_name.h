@@ -1,6 +1,16 @@
 #pragma once
 
+#include <string_view>
+
 namespace kestrin {
+
+// What validateSourceName accepts, in words, for a run that ends on a
+// refused name.  The colon passes its character test, but no file
+// operation takes one (there are no drive letters here), so the rule
+// leaves it out.
+constexpr std::string_view kSourceNameRule =
+    "kestrin: a source name has at most 12 characters, only letters, digits, \".\" and \"_\", "
+    "and ends in \".bas\"; rename the file or link it to such a name (ln -s)";
 
 struct Program;
 

@@ -7,6 +7,7 @@
 
 #include "app/app_rig.h"
 #include "app/title_screen.h"
+#include "files/source_name.h"
 
 namespace kestrin::testing {
 namespace {
@@ -240,6 +241,8 @@ TEST(MainMenu, FailingNames) {
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(foregroundAt(*shown, c.row, c.col + 2), c.colour);
     EXPECT_EQ(rig.keyboard.exhausted(), c.asksAgain);
+    // A typed name is simply asked again: nothing is kept for the shell.
+    EXPECT_TRUE(rig.report.closingLines.empty());
   }
 }
 
@@ -289,13 +292,14 @@ TEST(MainMenu, CommandTailPath) {
     std::string shown;
     int colour;
     std::string message;
+    std::vector<std::string> closingLines;  // only a refused name says why
   };
   const Case cases[] = {
-      {"A B", "a b.bas", 23, 1, kBlankError, 10, "Error: Wrong or no filename given"},
+      {"A B", "a b.bas", 23, 1, kBlankError, 10, "Error: Wrong or no filename given", {}},
       {"MISSING", "missing.bas", 23, 1, "  Error: missing.bas does not exist in this directory", 12,
-       "Error: missing.bas does not exist in this directory"},
+       "Error: missing.bas does not exist in this directory", {}},
       {"BAD$", "bad$.bas", 18, 2, "Error Located: Bad File Name", 14,
-       "Error Located: Bad File Name"},
+       "Error Located: Bad File Name", {std::string(kSourceNameRule)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tail);
@@ -307,6 +311,7 @@ TEST(MainMenu, CommandTailPath) {
     ASSERT_TRUE(end);
     EXPECT_EQ(end->exitStatus, 1);
     EXPECT_EQ(rig.report.messages, std::vector<std::string>{c.message});
+    EXPECT_EQ(rig.report.closingLines, c.closingLines);
     const Screen* shown = rig.display.lastShowing(c.row, c.col, c.shown);
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(foregroundAt(*shown, c.row, c.col + 2), c.colour);

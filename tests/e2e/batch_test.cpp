@@ -11,6 +11,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -114,6 +115,12 @@ struct BatchCase {
   const char* err;  // the messages
 };
 
+constexpr const char* kBadFileName =
+    "Error Located: Bad File Name\n"
+    "kestrin: a source name has at most 12 characters, only letters, digits, \".\" and \"_\", "
+    "and ends in \".bas\"; rename the file or link it to such a name (ln -s)\n";
+constexpr const char* kUnknownX = "kestrin: unknown option '-x'\nTry 'kestrin --help'.\n";
+
 class BatchFormTest : public ::testing::TestWithParam<BatchCase> {};
 
 TEST_P(BatchFormTest, ReportsOnItsStreamsAndExitStatus) {
@@ -144,7 +151,28 @@ INSTANTIATE_TEST_SUITE_P(
         BatchCase{"MissingFile", {"nothere"}, 1, "",
                   "Error: nothere.bas does not exist in this directory\n"},
         BatchCase{"NoBasInTheName", {"demo.txt"}, 1, "", "Error Located: Bad Filename\n"},
-        BatchCase{"BadCharacter", {"de-mo"}, 1, "", "Error Located: Bad File Name\n"},
+        BatchCase{"BadCharacter", {"de-mo"}, 1, "", kBadFileName},
+        BatchCase{"TooLong", {"abcdefghi.bas"}, 1, "", kBadFileName},
+        // Options.
+        BatchCase{"UnknownOption", {"-x"}, 2, "", kUnknownX},
+        BatchCase{"UnknownLongOption", {"--frobnicate", "demo"}, 2, "",
+                  "kestrin: unknown option '--frobnicate'\nTry 'kestrin --help'.\n"},
+        BatchCase{"UnknownOptionAfterTheName", {"demo", "-x"}, 2, "", kUnknownX},
+        BatchCase{"LoneHyphen", {"-"}, 2, "",
+                  "kestrin: unknown option '-'\nTry 'kestrin --help'.\n"},
+        BatchCase{"DirectoryMissing", {"-C"}, 2, "",
+                  "kestrin: option '-C' needs a directory\nTry 'kestrin --help'.\n"},
+        BatchCase{"NoSuchDirectory", {"-C", "nowhere", "demo"}, 2, "",
+                  "kestrin: nowhere: No such file or directory\n"},
+        BatchCase{"NotADirectory", {"-C", "demo.bas", "demo"}, 2, "",
+                  "kestrin: demo.bas: Not a directory\n"},
+        // After "--" a leading hyphen is part of a name, which is refused
+        // (source) or looked for (routine).
+        BatchCase{"HyphenNameAfterTheEnd", {"--", "-x"}, 1, "", kBadFileName},
+        BatchCase{"HyphenRoutineAfterTheEnd", {"demo", "--", "-zz"}, 1, "",
+                  "* -ZZ Not Found In DEMO.BAS *\n"},
+        BatchCase{"OptionsAroundTheTail", {"-C", ".", "demo", "--", "/max"}, 0, "Max%.bas\n",
+                  "* COMPLETED!! *\n"},
         BatchCase{"NoTail", {}, 2, "",
                   "kestrin: needs a terminal, or a source file name to extract (see kestrin "
                   "--help)\n"},
@@ -155,13 +183,66 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BatchFormTest, HelpAndVersionPrintPlainText) {
   ScratchDirectory dir;
-  const BatchRun version = runBatch(dir.path(), {"--version"});
-  EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out.rfind("kestrin ", 0), 0u) << version.out;
-  const BatchRun help = runBatch(dir.path(), {"--help"});
-  EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("Usage: kestrin"), std::string::npos) << help.out;
-  EXPECT_EQ(help.out.find('\x1b'), std::string::npos) << "no escape sequences";
+  for (const char* flag : {"--version", "-V"}) {
+    const BatchRun version = runBatch(dir.path(), {flag});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "kestrin " KESTRIN_VERSION "\n") << flag;
+    EXPECT_EQ(version.err, "");
+  }
+  for (const char* flag : {"--help", "-h"}) {
+    const BatchRun help = runBatch(dir.path(), {flag});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: kestrin", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.find('\x1b'), std::string::npos) << "no escape sequences";
+    EXPECT_EQ(help.err, "");
+  }
+}
+
+// -C works in the directory named, as if Kestrin had been started there:
+// the source is found and the routine files are written there, and a
+// second -C goes on from the first.
+TEST(BatchFormTest, WorksInTheDirectoryOfDashC) {
+  ScratchDirectory dir;
+  std::filesystem::create_directories(dir.path() / "a" / "b");
+  std::filesystem::copy_file(KESTRIN_SOURCE_DIR "/demo/demo.bas", dir.path() / "a" / "b" / "demo.bas");
+
+  const BatchRun run = runBatch(dir.path(), {"-C", "a", "-Cb", "demo", "/max"});
+
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "Max%.bas\n");
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "a" / "b" / "Max%.bas"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "Max%.bas"));
+}
+
+// Standard output that takes nothing (a full disk) is an error, not a
+// success, whether it should get the routine file names or the help.
+TEST(BatchFormTest, OutputThatCannotBeWrittenFails) {
+  ScratchDirectory dir;
+  dir.copyDemo("demo.bas");
+  for (const char* args : {"demo", "--help", "-V"}) {
+    SCOPED_TRACE(args);
+    const std::string command = "cd '" + dir.path().string() + "' && KESTRIN_SOUND=off '" +
+                                KESTRIN_BINARY + "' " + args + " </dev/null >/dev/full 2>err.txt";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(dir.read("err.txt").find("kestrin: standard output: No space left on device\n"),
+              std::string::npos)
+        << dir.read("err.txt");
+  }
+}
+
+// The way out that the refusal names: a link of an acceptable name.
+TEST(BatchFormTest, ALinkGivesARefusedFileAnAcceptableName) {
+  ScratchDirectory dir;
+  dir.copyDemo("demo.bas");
+  std::filesystem::rename(dir.path() / "demo.bas", dir.path() / "my-long-program.bas");
+  std::filesystem::create_symlink("my-long-program.bas", dir.path() / "myprog.bas");
+
+  EXPECT_EQ(runBatch(dir.path(), {"my-long-program"}).status, 1);
+  const BatchRun run = runBatch(dir.path(), {"myprog", "/max"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "Max%.bas\n");
 }
 
 // The routine files are the same bytes whether Kestrin ran in a terminal

@@ -74,6 +74,9 @@ struct RefusedName {
   int col;
   std::string message;
   int colour;
+  // The start of the line left below the last screen once the terminal is
+  // given back; empty when none is.
+  std::string closing;
 };
 
 void PrintTo(const RefusedName& c, std::ostream* out) { *out << c.what; }
@@ -97,15 +100,27 @@ TEST_P(RefusedNameTest, ShowsItsMessageAndEnds) {
   EXPECT_EQ(end->status, 1);
   EXPECT_EQ(s.text(18, 20, 34), " ■ Thank you for using KESTRIN! ■ ") << s.screenDump();
   EXPECT_EQ(filesIn(dir.path()), std::set<std::string>{"demo.bas"});
+  int closingRow = 0;
+  for (int row = 1; row <= s.rows(); ++row)
+    if (s.rowText(row).starts_with("kestrin: ")) closingRow = row;
+  if (c.closing.empty()) {
+    EXPECT_EQ(closingRow, 0) << s.screenDump();
+  } else {
+    ASSERT_NE(closingRow, 0) << s.screenDump();
+    EXPECT_TRUE(s.rowText(closingRow).starts_with(c.closing)) << s.screenDump();
+    EXPECT_GT(closingRow, 19) << "below the farewell band";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, RefusedNameTest,
     ::testing::Values(
-        RefusedName{"NoBasInTheName", {"demo.txt"}, 18, 2, "Error Located: Bad Filename", kYellow},
-        RefusedName{"BadCharacter", {"de-mo"}, 18, 2, "Error Located: Bad File Name", kYellow},
+        RefusedName{"NoBasInTheName", {"demo.txt"}, 18, 2, "Error Located: Bad Filename", kYellow,
+                    ""},
+        RefusedName{"BadCharacter", {"de-mo"}, 18, 2, "Error Located: Bad File Name", kYellow,
+                    "kestrin: a source name has at most 12 characters"},
         RefusedName{"NoSuchFile", {"nosuch"}, 23, 1,
-                    "  Error: nosuch.bas does not exist in this directory", kLightRed}),
+                    "  Error: nosuch.bas does not exist in this directory", kLightRed, ""}),
     [](const ::testing::TestParamInfo<RefusedName>& info) { return info.param.what; });
 
 }  // namespace

@@ -22,8 +22,10 @@ class RecordingReport : public Report {
  public:
   void routineFile(std::string_view name) override { files.emplace_back(name); }
   void message(std::string_view text) override { messages.emplace_back(text); }
+  void closingLine(std::string_view text) override { closingLines.emplace_back(text); }
   std::vector<std::string> files;
   std::vector<std::string> messages;
+  std::vector<std::string> closingLines;
 };
 
 template <class DisplayType>

@@ -1,0 +1,36 @@
+// The options Kestrin takes before it reads its command tail.
+//
+//   -h, --help      the usage text
+//   -V, --version   the version
+//   -C DIR, -CDIR   work in DIR, as if started there (several apply in
+//                   turn, each from the one before, as with make and tar)
+//   --              the end of the options: every argument after it
+//                   belongs to the command tail
+//
+// Options may stand before, between or after the arguments of the
+// command tail, which keep their order.  Any other argument beginning
+// with "-" is refused: no source name can begin with one, and a routine
+// name that does is given after "--" (or after a slash, as "/-name").
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kestrin {
+
+struct Options {
+  enum class Action { kRun, kHelp, kVersion, kRefuse };
+  // The first of help, version or refusal met, reading from the left;
+  // kRun when there is none.
+  Action action = Action::kRun;
+  // For kRefuse: why, without the leading "kestrin: ".
+  std::string refusal;
+  // The directories of -C, in the order given.
+  std::vector<std::string> directories;
+  // The arguments that make the command tail.
+  std::vector<std::string> tail;
+};
+
+Options parseOptions(const std::vector<std::string>& args);
+
+}  // namespace kestrin

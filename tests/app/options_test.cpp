@@ -1,0 +1,66 @@
+#include "app/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kestrin {
+namespace {
+
+using Strings = std::vector<std::string>;
+using Action = Options::Action;
+
+struct Case {
+  Strings args;
+  Action action;
+  std::string refusal;
+  Strings directories;
+  Strings tail;
+};
+
+TEST(ParseOptions, TakesTheOptionsAndLeavesTheCommandTail) {
+  const Case cases[] = {
+      {{}, Action::kRun, "", {}, {}},
+      {{"demo", "/print"}, Action::kRun, "", {}, {"demo", "/print"}},
+      {{"-h"}, Action::kHelp, "", {}, {}},
+      {{"--help", "demo"}, Action::kHelp, "", {}, {}},
+      {{"demo", "-h"}, Action::kHelp, "", {}, {}},
+      {{"-V"}, Action::kVersion, "", {}, {}},
+      {{"--version"}, Action::kVersion, "", {}, {}},
+      {{"-x"}, Action::kRefuse, "unknown option '-x'", {}, {}},
+      {{"-"}, Action::kRefuse, "unknown option '-'", {}, {}},
+      {{"--verbose"}, Action::kRefuse, "unknown option '--verbose'", {}, {}},
+      // Short options do not run together.
+      {{"-hV"}, Action::kRefuse, "unknown option '-hV'", {}, {}},
+      {{"demo", "-print"}, Action::kRefuse, "unknown option '-print'", {}, {}},
+      // The first of help, version and refusal counts.
+      {{"-x", "--help"}, Action::kRefuse, "unknown option '-x'", {}, {}},
+      {{"-V", "-x"}, Action::kVersion, "", {}, {}},
+      {{"-C"}, Action::kRefuse, "option '-C' needs a directory", {}, {}},
+      {{"-C", "src", "demo"}, Action::kRun, "", {"src"}, {"demo"}},
+      {{"-Csrc", "demo"}, Action::kRun, "", {"src"}, {"demo"}},
+      {{"demo", "-C", "a", "print", "-C", "b"}, Action::kRun, "", {"a", "b"}, {"demo", "print"}},
+      // The directory of -C may itself begin with "-".
+      {{"-C", "-x", "demo"}, Action::kRun, "", {"-x"}, {"demo"}},
+      // After "--" everything is the tail, a second "--" too.
+      {{"--", "-x"}, Action::kRun, "", {}, {"-x"}},
+      {{"-C", "d", "--", "demo", "-C", "--", "-h"}, Action::kRun, "", {"d"},
+       {"demo", "-C", "--", "-h"}},
+      {{"demo", "--", "-print"}, Action::kRun, "", {}, {"demo", "-print"}},
+  };
+  for (const Case& c : cases) {
+    std::string trace;
+    for (const std::string& arg : c.args) trace += "[" + arg + "]";
+    SCOPED_TRACE(trace);
+    const Options options = parseOptions(c.args);
+    EXPECT_EQ(options.action, c.action);
+    EXPECT_EQ(options.refusal, c.refusal);
+    if (c.action != Action::kRun) continue;
+    EXPECT_EQ(options.directories, c.directories);
+    EXPECT_EQ(options.tail, c.tail);
+  }
+}
+
+}  // namespace
+}  // namespace kestrin

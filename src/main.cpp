@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -24,6 +25,7 @@
 #include "console/speaker_factory.h"
 #include "console/system_clock.h"
 #include "console/terminal.h"
+#include "console/wav_recorder.h"
 
 namespace {
 
@@ -83,28 +85,30 @@ int endBySignal(int signal) {
   return 128 + signal;
 }
 
-// Runs the program and gives the terminal back, whatever ended it.  A
-// terminating signal comes back in the result, to be re-raised once the
-// devices are closed (a sound recording is written as its speaker goes).
+// Runs the program.  A terminating signal comes back in the result, to be
+// re-raised once the files are stored, the devices closed (a sound
+// recording is written as its speaker goes) and the terminal given back.
 kestrin::ProgramEnd run(kestrin::Console& console, kestrin::Report& report,
-                        const std::vector<std::string>& args, kestrin::Terminal* terminal) {
-  kestrin::ProgramEnd end;
+                        const std::vector<std::string>& args) {
   try {
-    end = kestrin::runProgram(console, report, args);
+    return kestrin::runProgram(console, report, args);
   } catch (const std::exception& e) {
-    if (terminal != nullptr) terminal->restore();
-    std::fprintf(stderr, "kestrin: internal error: %s\n", e.what());
-    return {1, 0};
+    return {1, 0, {std::string("internal error: ") + e.what()}, true};
   } catch (...) {
-    if (terminal != nullptr) terminal->restore();
-    std::fputs("kestrin: internal error\n", stderr);
-    return {1, 0};
+    return {1, 0, {"internal error"}, true};
   }
-  if (terminal != nullptr) terminal->restore();
-  return end;
 }
 
-int exitFor(const kestrin::ProgramEnd& end) {
+// A failure of the end itself: said, and the run counts as failed.
+void addFailure(kestrin::ProgramEnd& end, std::string words) {
+  end.lastWords.push_back(std::move(words));
+  if (end.signal == 0 && end.exitStatus == 0) end.exitStatus = 1;
+}
+
+// The last words on standard error, then the end: the exit status, or
+// the signal that ended the program.
+int finish(const kestrin::ProgramEnd& end) {
+  for (const std::string& words : end.lastWords) std::fprintf(stderr, "kestrin: %s\n", words.c_str());
   return end.signal != 0 ? endBySignal(end.signal) : end.exitStatus;
 }
 
@@ -140,8 +144,23 @@ int main(int argc, char** argv) {
     kestrin::MuteSpeaker speaker;
     kestrin::Console console({display, keyboard, speaker, clock}, noColorWanted(), false);
     kestrin::StreamReport report(stdout, stderr);
-    return exitFor(run(console, report, args, nullptr));
+    kestrin::ProgramEnd end = run(console, report, args);
+    // Standard output only names what was written: the work has gone on
+    // to its end, and only now is its failure told.
+    if (const int error = report.finishOut(); error != 0)
+      addFailure(end, std::string("standard output: ") + std::strerror(error));
+    return finish(end);
   }
+
+  // The sound recording is made (or refused) before anything is drawn.
+  std::unique_ptr<kestrin::Speaker> speaker;
+  try {
+    speaker = kestrin::makeSpeaker(kestrin::soundSettingsFromEnvironment(), clock);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kestrin: %s\n", e.what());
+    return 2;
+  }
+  auto* const recorder = dynamic_cast<kestrin::WavRecorder*>(speaker.get());
 
   std::optional<kestrin::Terminal> terminal;
   try {
@@ -153,19 +172,15 @@ int main(int argc, char** argv) {
   // The terminal has prepared what the crash handlers restore.
   kestrin::crash_restore::install();
 
-  kestrin::ProgramEnd end;
-  {
-    std::unique_ptr<kestrin::Speaker> speaker;
-    try {
-      speaker = kestrin::makeSpeaker(kestrin::soundSettingsFromEnvironment(), clock);
-    } catch (const std::exception& e) {
-      terminal->restore();
-      std::fprintf(stderr, "kestrin: %s\n", e.what());
-      return 1;
-    }
-    kestrin::Console console({*terminal, *terminal, *speaker, clock}, terminal->monochrome(), true);
-    kestrin::SilentReport report;
-    end = run(console, report, args, &*terminal);
-  }  // the speaker is closed here, its recording written
-  return exitFor(end);
+  kestrin::ScreenReport report;
+  kestrin::Console console({*terminal, *terminal, *speaker, clock}, terminal->monochrome(), true);
+  kestrin::ProgramEnd end = run(console, report, args);
+  if (recorder != nullptr && !recorder->close())
+    addFailure(end, recorder->path().string() + ": " + std::strerror(recorder->closeError()));
+  terminal->restore();
+  // The farewell has covered the message of a failed run: it is said
+  // again, first, where the shell shows it.
+  if (end.programFailed && !report.lastMessage().empty())
+    end.lastWords.insert(end.lastWords.begin(), kestrin::plainMessage(report.lastMessage()));
+  return finish(end);
 }

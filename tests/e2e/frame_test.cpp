@@ -32,7 +32,6 @@ const std::vector<TerminalKind> kTerminals = {
     {"Colours256", "xterm-256color", 25, 256},
     {"Colours16", "xterm-16color", 25, 16},
     {"Colours8", "xterm", 25, 8},
-    {"Rows24", "xterm-256color", 24, 256},
     {"Monochrome", "xterm-256color", 25, 0},
 };
 

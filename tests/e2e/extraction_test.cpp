@@ -61,6 +61,8 @@ TEST(ExtractionTest, ShowsItsProgressAndSummaryThenSaysFarewell) {
   EXPECT_TRUE(summary) << "the summary never showed at row 18, column 30";
 
   EXPECT_EQ(s.text(18, 20, 34), " ■ Thank you for using KESTRIN! ■ ") << s.screenDump();
+  // A run that succeeds adds nothing to standard error.
+  EXPECT_EQ(s.rowText(23), "") << s.screenDump();
   EXPECT_EQ(filesIn(dir.path()),
             (std::set<std::string>{"demo.bas", "sound.wav", "ShowMenu.bas", "PrintRep.bas",
                                    "Balance#.bas", "Max%.bas"}));
@@ -74,6 +76,8 @@ struct RefusedName {
   int col;
   std::string message;
   int colour;
+  // What standard error says once the terminal is given back.
+  std::string lastWords;
 };
 
 void PrintTo(const RefusedName& c, std::ostream* out) { *out << c.what; }
@@ -96,16 +100,23 @@ TEST_P(RefusedNameTest, ShowsItsMessageAndEnds) {
   EXPECT_TRUE(end->exited);
   EXPECT_EQ(end->status, 1);
   EXPECT_EQ(s.text(18, 20, 34), " ■ Thank you for using KESTRIN! ■ ") << s.screenDump();
+  EXPECT_EQ(s.rowText(23), c.lastWords) << s.screenDump();
+  EXPECT_EQ(s.rowText(24), "");
   EXPECT_EQ(filesIn(dir.path()), std::set<std::string>{"demo.bas"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, RefusedNameTest,
     ::testing::Values(
-        RefusedName{"NoBasInTheName", {"demo.txt"}, 18, 2, "Error Located: Bad Filename", kYellow},
-        RefusedName{"BadCharacter", {"de-mo"}, 18, 2, "Error Located: Bad File Name", kYellow},
+        RefusedName{"NoBasInTheName", {"demo.txt"}, 18, 2, "Error Located: Bad Filename", kYellow,
+                    "kestrin: Bad Filename"},
+        RefusedName{"BadCharacter", {"de-mo"}, 18, 2, "Error Located: Bad File Name", kYellow,
+                    "kestrin: Bad File Name"},
         RefusedName{"NoSuchFile", {"nosuch"}, 23, 1,
-                    "  Error: nosuch.bas does not exist in this directory", kLightRed}),
+                    "  Error: nosuch.bas does not exist in this directory", kLightRed,
+                    "kestrin: nosuch.bas does not exist in this directory"},
+        RefusedName{"RoutineNotFound", {"demo", "/zzz"}, 18, 15, "* ZZZ Not Found In DEMO.BAS *",
+                    kYellow, "kestrin: ZZZ Not Found In DEMO.BAS"}),
     [](const ::testing::TestParamInfo<RefusedName>& info) { return info.param.what; });
 
 }  // namespace

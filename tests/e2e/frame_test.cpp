@@ -321,7 +321,8 @@ TEST_P(EndDuringExtractionTest, StoresTheFilesRestoresTheTerminalAndEndsBySignal
   options.dir = dir.path();
   options.env["KESTRIN_WAV"] = (dir.path() / "sound.wav").string();
   PtySession s(options);
-  ASSERT_TRUE(s.waitForText(18, 1, "Processing big.bas")) << s.screenDump();
+  // Some routines in: the progress row has its first dots.
+  ASSERT_TRUE(s.waitForText(18, 1, "Processing big.bas ...")) << s.screenDump();
   s.sendSignal(sig);
   const auto end = s.waitForExit();
   ASSERT_TRUE(end.has_value()) << s.screenDump();
@@ -345,7 +346,7 @@ TEST_P(EndDuringExtractionTest, StoresTheFilesRestoresTheTerminalAndEndsBySignal
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
     const std::string name = entry.path().filename().string();
     if (name == "big.bas" || name == "sound.wav" || name == open) continue;
-    EXPECT_NE(dir.read(name).find("END SUB"), std::string::npos) << name;
+    EXPECT_NE(dir.read(name).find("End of Subroutine  <\r\n"), std::string::npos) << name;
   }
   EXPECT_GT(std::filesystem::file_size(dir.path() / "sound.wav"), 44u);
 }

@@ -58,12 +58,15 @@ constexpr std::string_view kUsage =
     "\n"
     "Exit status:\n"
     "  0    the user quit, or a command-line run completed\n"
-    "  1    an error was reported, a name was refused, or a named routine\n"
-    "       was not found\n"
-    "  2    no terminal and no source file name\n"
+    "  1    an error was reported, a name was refused, a named routine was\n"
+    "       not found, or a file, the recording or standard output could\n"
+    "       not be written (said on standard error)\n"
+    "  2    no terminal and no source file name, or the recording cannot\n"
+    "       be created\n"
     "  130  Ctrl+C or Ctrl+Break while a line was typed\n"
-    "  SIGINT, SIGTERM, SIGHUP and SIGQUIT end Kestrin as they would any\n"
-    "  program, after its files are closed and the terminal is restored.\n";
+    "  A signal that ends programs (SIGTERM, SIGHUP, SIGUSR1, ...) ends\n"
+    "  Kestrin as it would any program, after its files are stored and the\n"
+    "  terminal is restored.\n";
 
 void print(std::FILE* to, std::string_view text) { std::fwrite(text.data(), 1, text.size(), to); }
 

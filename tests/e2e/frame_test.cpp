@@ -370,10 +370,17 @@ TEST(SmallWindowTest, SaysTheSizeItNeedsThenDrawsTheWholeScreen) {
   PtySession s(options);
   ASSERT_TRUE(s.waitForText(1, 1, "Kestrin needs a window of 80 x 25; this one is 60 x 20"))
       << s.screenDump();
-  s.send("Q");
+  s.resize(25, 80);
+  ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
+  s.settle();
+  expectTitle(s, kTerminals[0], 1);
+
+  // Made smaller at the menu, and a key typed meanwhile.
   s.resize(24, 80);
   ASSERT_TRUE(s.waitForText(1, 1, "Kestrin needs a window of 80 x 25; this one is 80 x 24"))
       << s.screenDump();
+  s.send("Q");
+  s.settle();
   s.resize(25, 80);
   ASSERT_TRUE(s.waitUntil([&] { return atMenu(s) && s.text(21, 61, 1) == "Q"; })) << s.screenDump();
   expectTitle(s, kTerminals[0], 1);

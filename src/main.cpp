@@ -27,6 +27,7 @@
 #include "console/speaker_factory.h"
 #include "console/system_clock.h"
 #include "console/terminal.h"
+#include "console/wav_recorder.h"
 
 namespace {
 
@@ -66,12 +67,15 @@ constexpr std::string_view kUsage =
     "\n"
     "Exit status:\n"
     "  0    the user quit, or a command-line run completed\n"
-    "  1    an error was reported, a name was refused, or a named routine\n"
-    "       was not found\n"
-    "  2    a wrong option or directory, or no terminal and no source name\n"
+    "  1    an error was reported, a name was refused, a named routine was\n"
+    "       not found, or a file, the recording or standard output could\n"
+    "       not be written (said on standard error)\n"
+    "  2    a wrong option or directory, no terminal and no source name,\n"
+    "       or the recording cannot be created\n"
     "  130  Ctrl+C or Ctrl+Break while a line was typed\n"
-    "  SIGINT, SIGTERM, SIGHUP and SIGQUIT end Kestrin as they would any\n"
-    "  program, after its files are closed and the terminal is restored.\n"
+    "  A signal that ends programs (SIGTERM, SIGHUP, SIGUSR1, ...) ends\n"
+    "  Kestrin as it would any program, after its files are stored and the\n"
+    "  terminal is restored.\n"
     "\n"
     "See kestrin(1) for the whole manual.\n";
 
@@ -95,29 +99,24 @@ int endBySignal(int signal) {
   return 128 + signal;
 }
 
-// Runs the program and gives the terminal back, whatever ended it.  A
-// terminating signal comes back in the result, to be re-raised once the
-// devices are closed (a sound recording is written as its speaker goes).
+// Runs the program.  A terminating signal comes back in the result, to be
+// re-raised once the files are stored, the devices closed (a sound
+// recording is written as its speaker goes) and the terminal given back.
 kestrin::ProgramEnd run(kestrin::Console& console, kestrin::Report& report,
-                        const std::vector<std::string>& args, kestrin::Terminal* terminal) {
-  kestrin::ProgramEnd end;
+                        const std::vector<std::string>& args) {
   try {
-    end = kestrin::runProgram(console, report, args);
+    return kestrin::runProgram(console, report, args);
   } catch (const std::exception& e) {
-    if (terminal != nullptr) terminal->restore();
-    std::fprintf(stderr, "kestrin: internal error: %s\n", e.what());
-    return {1, 0};
+    return {1, 0, {std::string("internal error: ") + e.what()}, true};
   } catch (...) {
-    if (terminal != nullptr) terminal->restore();
-    std::fputs("kestrin: internal error\n", stderr);
-    return {1, 0};
+    return {1, 0, {"internal error"}, true};
   }
-  if (terminal != nullptr) terminal->restore();
-  return end;
 }
 
-int exitFor(const kestrin::ProgramEnd& end) {
-  return end.signal != 0 ? endBySignal(end.signal) : end.exitStatus;
+// A failure of the end itself: said, and the run counts as failed.
+void addFailure(kestrin::ProgramEnd& end, std::string words) {
+  end.lastWords.push_back(std::move(words));
+  if (end.signal == 0 && end.exitStatus == 0) end.exitStatus = 1;
 }
 
 // Whether everything written to standard output has reached it; if not,
@@ -128,13 +127,11 @@ bool outputStored() {
   return false;
 }
 
-// Writes the closing lines that a terminal run kept, now that the
-// terminal is given back.
-void printClosingLines(const kestrin::ClosingLines& report) {
-  for (const std::string& line : report.lines()) {
-    print(stderr, line);
-    print(stderr, "\n");
-  }
+// The last words on standard error, then the end: the exit status, or
+// the signal that ended the program.
+int finish(const kestrin::ProgramEnd& end) {
+  for (const std::string& words : end.lastWords) std::fprintf(stderr, "kestrin: %s\n", words.c_str());
+  return end.signal != 0 ? endBySignal(end.signal) : end.exitStatus;
 }
 
 }  // namespace
@@ -182,12 +179,23 @@ int main(int argc, char** argv) {
     kestrin::MuteSpeaker speaker;
     kestrin::Console console({display, keyboard, speaker, clock}, noColorWanted(), false);
     kestrin::StreamReport report(stdout, stderr);
-    kestrin::ProgramEnd end = run(console, report, args, nullptr);
-    // A caller that lost the names of the routine files must not be told
-    // that all went well.
-    if (!outputStored() && end.exitStatus == 0) end.exitStatus = 1;
-    return exitFor(end);
+    kestrin::ProgramEnd end = run(console, report, args);
+    // Standard output only names what was written: the work has gone on
+    // to its end, and only now is its failure told.
+    if (const int error = report.finishOut(); error != 0)
+      addFailure(end, std::string("standard output: ") + std::strerror(error));
+    return finish(end);
   }
+
+  // The sound recording is made (or refused) before anything is drawn.
+  std::unique_ptr<kestrin::Speaker> speaker;
+  try {
+    speaker = kestrin::makeSpeaker(kestrin::soundSettingsFromEnvironment(), clock);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kestrin: %s\n", e.what());
+    return 2;
+  }
+  auto* const recorder = dynamic_cast<kestrin::WavRecorder*>(speaker.get());
 
   std::optional<kestrin::Terminal> terminal;
   try {
@@ -199,20 +207,19 @@ int main(int argc, char** argv) {
   // The terminal has prepared what the crash handlers restore.
   kestrin::crash_restore::install();
 
-  kestrin::ProgramEnd end;
-  {
-    std::unique_ptr<kestrin::Speaker> speaker;
-    try {
-      speaker = kestrin::makeSpeaker(kestrin::soundSettingsFromEnvironment(), clock);
-    } catch (const std::exception& e) {
-      terminal->restore();
-      std::fprintf(stderr, "kestrin: %s\n", e.what());
-      return 1;
-    }
-    kestrin::Console console({*terminal, *terminal, *speaker, clock}, terminal->monochrome(), true);
-    kestrin::ClosingLines report;
-    end = run(console, report, args, &*terminal);
-    printClosingLines(report);
-  }  // the speaker is closed here, its recording written
-  return exitFor(end);
+  kestrin::ScreenReport report;
+  kestrin::Console console({*terminal, *terminal, *speaker, clock}, terminal->monochrome(), true);
+  kestrin::ProgramEnd end = run(console, report, args);
+  if (recorder != nullptr && !recorder->close())
+    addFailure(end, recorder->path().string() + ": " + std::strerror(recorder->closeError()));
+  terminal->restore();
+  // The farewell has covered the message of a failed run: it is said
+  // again, first, where the shell shows it, followed by what the program
+  // kept to say once the screen was done with (why a name was refused).
+  std::vector<std::string> words;
+  if (end.programFailed && !report.lastMessage().empty())
+    words.push_back(kestrin::plainMessage(report.lastMessage()));
+  words.insert(words.end(), report.closingLines().begin(), report.closingLines().end());
+  end.lastWords.insert(end.lastWords.begin(), words.begin(), words.end());
+  return finish(end);
 }

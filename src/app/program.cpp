@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include <cstring>
 #include <string>
 
 #include "app/command_line.h"
@@ -58,6 +59,24 @@ ProgramEnd endAtOnce(Console& console) {
   }
 }
 
+// What the end leaves behind, said once the terminal is given back: the
+// files the end action found still open (a routine cut off by a signal or
+// a failure), and a store that failed there, which makes a normal end a
+// failed one.
+ProgramEnd withLastWords(ProgramEnd end, const FileChannels& files) {
+  end.programFailed = end.signal == 0 && end.exitStatus == 1;
+  for (const std::string& name : files.unfinishedAtEnd())
+    end.lastWords.push_back(name + " is incomplete: the run ended while it was being written");
+  if (const int error = files.failedEndStore(); error != 0) {
+    const int reason = files.failedEndStoreReason();
+    end.lastWords.push_back(files.failedEndStoreName() + ": could not be stored in full: " +
+                            (reason != 0 ? std::string(std::strerror(reason))
+                                         : "error " + std::to_string(error)));
+    if (end.signal == 0 && end.exitStatus == 0) end.exitStatus = 1;
+  }
+  return end;
+}
+
 }  // namespace
 
 void detectDisplay(Program& program) {
@@ -81,11 +100,11 @@ ProgramEnd runProgram(Console& console, Report& report, const std::vector<std::s
       try {
         onRuntimeError(program, error.errorNumber(), line);
       } catch (const BasicError&) {
-        return endAtOnce(console);
+        return withLastWords(endAtOnce(console), files);
       }
     }
   } catch (const ProgramEnd& end) {
-    return end;
+    return withLastWords(end, files);
   }
   return ProgramEnd{program.exitStatus, 0};  // not reached: every end throws
 }

@@ -3,14 +3,17 @@
 // Run as a plain command (standard input or output not a terminal),
 // Kestrin draws nothing; standard output gets the name of every routine
 // file written, one a line, and standard error the messages the screen
-// would have shown.  On a terminal those two calls do nothing.
+// would have shown.  On a terminal the screen shows them; the last one
+// is kept, so that a run that fails can say it again on standard error
+// once the farewell has covered it and the terminal is given back.
 //
-// A closing line is Kestrin's own word to the shell, beginning
-// "kestrin: ", such as why a name was refused: the batch form writes it
-// to standard error at once, a terminal run keeps it until the terminal
-// is given back and main() writes it below the last screen.
+// A closing line is Kestrin's own word to the shell, such as why a name
+// was refused: the batch form writes it to standard error at once,
+// "kestrin: " before it; a terminal run keeps it until the terminal is
+// given back and main() writes it below the last screen.
 #pragma once
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -25,9 +28,29 @@ class Report {
   virtual void routineFile(std::string_view name) = 0;
   // A message the screen shows: the summary, a notice, the trap's line.
   virtual void message(std::string_view text) = 0;
-  // A line for standard error, once the screen is done with.
+  // A line for standard error, once the screen is done with (without
+  // the "kestrin: " that goes before it).
   virtual void closingLine(std::string_view) {}
 };
+
+// The message as a line of its own: without the screen's lead-in
+// ("Error Located: ", "Error: ") and the frame of stars or brackets
+// around it.  "Error: demo.bas does not exist in this directory" gives
+// "demo.bas does not exist in this directory".
+inline std::string plainMessage(std::string_view text) {
+  for (std::string_view lead : {"Error Located: ", "Error: "}) {
+    if (text.substr(0, lead.size()) == lead) {
+      text.remove_prefix(lead.size());
+      break;
+    }
+  }
+  const auto framedBy = [&](std::string_view open, std::string_view close) {
+    return text.size() >= open.size() + close.size() && text.substr(0, open.size()) == open &&
+           text.substr(text.size() - close.size()) == close;
+  };
+  if (framedBy("* ", " *") || framedBy("[ ", " ]")) text = text.substr(2, text.size() - 4);
+  return std::string(text);
+}
 
 class SilentReport : public Report {
  public:
@@ -35,35 +58,56 @@ class SilentReport : public Report {
   void message(std::string_view) override {}
 };
 
+// The terminal form's report: nothing to say while the screen shows it
+// all, but the last message and the closing lines are kept for main() to
+// write once the terminal is given back.
+class ScreenReport : public Report {
+ public:
+  void routineFile(std::string_view) override {}
+  void message(std::string_view text) override { last_ = text; }
+  void closingLine(std::string_view text) override { closingLines_.emplace_back(text); }
+  // The last message shown, empty when there was none.
+  const std::string& lastMessage() const { return last_; }
+  const std::vector<std::string>& closingLines() const { return closingLines_; }
+
+ private:
+  std::string last_;
+  std::vector<std::string> closingLines_;
+};
+
 // The batch form's report: routine file names to `out`, messages to `err`,
-// each as one plain line.
+// each as one plain line.  A failure to write `out` is kept (the first
+// one's errno) and writing goes on: standard output only tells what was
+// done, so it must not stop the work.
 class StreamReport : public Report {
  public:
   StreamReport(std::FILE* out, std::FILE* err) : out_(out), err_(err) {}
-  void routineFile(std::string_view name) override { line(out_, name); }
+  void routineFile(std::string_view name) override {
+    if (!line(out_, name) && outError_ == 0) outError_ = errno != 0 ? errno : EIO;
+  }
   void message(std::string_view text) override { line(err_, text); }
-  void closingLine(std::string_view text) override { line(err_, text); }
+  void closingLine(std::string_view text) override {
+    std::fputs("kestrin: ", err_);
+    line(err_, text);
+  }
+
+  // Flushes `out`; returns the errno of the first failure to write it,
+  // or 0 when everything reached it.
+  int finishOut() {
+    errno = 0;
+    if (std::fflush(out_) != 0 && outError_ == 0) outError_ = errno != 0 ? errno : EIO;
+    return outError_;
+  }
 
  private:
-  static void line(std::FILE* to, std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), to);
-    std::fputc('\n', to);
+  static bool line(std::FILE* to, std::string_view text) {
+    errno = 0;
+    const bool whole = std::fwrite(text.data(), 1, text.size(), to) == text.size();
+    return std::fputc('\n', to) != EOF && whole;
   }
   std::FILE* out_;
   std::FILE* err_;
-};
-
-// A terminal run's report: nothing goes out while the screen is in use;
-// the closing lines wait for main() to write them after the restore.
-class ClosingLines : public Report {
- public:
-  void routineFile(std::string_view) override {}
-  void message(std::string_view) override {}
-  void closingLine(std::string_view text) override { lines_.emplace_back(text); }
-  const std::vector<std::string>& lines() const { return lines_; }
-
- private:
-  std::vector<std::string> lines_;
+  int outError_ = 0;
 };
 
 }  // namespace kestrin

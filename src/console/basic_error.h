@@ -15,7 +15,9 @@
 #pragma once
 
 #include <exception>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace kestrin {
 
@@ -51,10 +53,17 @@ decltype(auto) atLine(int line, F&& f) {
 
 // Thrown by Console::endProgram.  `signal` is non-zero when the program
 // ends because of a terminating signal: main() then re-raises it so the
-// parent sees the usual cause of death.
+// parent sees the usual cause of death.  `lastWords` are what main()
+// says on standard error once the terminal is given back, one line each
+// after "kestrin: " (a file left incomplete, a store that failed).
+// `programFailed`: the program itself ended with a failure it showed on
+// the screen (status 1 from the trap, a notice, a routine not found), as
+// opposed to a failure of the end that came after it.
 struct ProgramEnd {
   int exitStatus = 0;
   int signal = 0;
+  std::vector<std::string> lastWords{};
+  bool programFailed = false;
 };
 
 }  // namespace kestrin

@@ -24,7 +24,7 @@ struct RestoreData {
 };
 RestoreData gData;
 
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
 extern "C" void onCrash(int signal) {
   restoreNow();

@@ -1,6 +1,6 @@
 // The last resort that gives the user a working terminal back when
 // Kestrin dies without unwinding: a crash signal (SIGSEGV, SIGBUS, SIGFPE,
-// SIGILL, SIGABRT) or an exception that nothing caught.
+// SIGILL, SIGABRT, SIGTRAP, SIGSYS) or an exception that nothing caught.
 //
 // The handler may do only what is async-signal-safe, so everything it
 // needs is prepared beforehand: the terminal modes found at start and the

@@ -35,9 +35,9 @@ class Keyboard {
   // (std::nullopt: wait as long as it takes; a deadline already passed:
   // do not wait).  Returns std::nullopt when no key came in time.
   virtual std::optional<Key> readKey(std::optional<Nanos> deadline) = 0;
-  // A terminating signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT) that arrived
-  // and has not been acted on yet, else 0.  Cheap: called by every
-  // console operation.
+  // A terminating signal (SIGTERM or another that SignalWatch catches)
+  // that arrived and has not been acted on yet, else 0.  Cheap: called by
+  // every console operation.
   virtual int pendingEndSignal() { return 0; }
 };
 

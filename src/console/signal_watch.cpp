@@ -14,6 +14,11 @@ namespace {
 // What the handlers record.  Global because a signal handler can reach
 // nothing else: with the crash handler's data, the only global state.
 volatile std::sig_atomic_t gEndSignal = 0;
+// SIGTSTP and SIGCONT are recorded by their place in the order of arrival
+// (0: none since the last take), so that a continue that came after the
+// stop is known to have undone it.  The handlers block each other, so the
+// counter is never raced.
+volatile std::sig_atomic_t gArrivals = 0;
 volatile std::sig_atomic_t gSuspend = 0;
 volatile std::sig_atomic_t gResume = 0;
 volatile std::sig_atomic_t gResize = 0;
@@ -23,8 +28,8 @@ volatile std::sig_atomic_t gWatching = 0;
 extern "C" void recordSignal(int signal) {
   const int savedErrno = errno;
   switch (signal) {
-    case SIGTSTP: gSuspend = 1; break;
-    case SIGCONT: gResume = 1; break;
+    case SIGTSTP: gArrivals = gArrivals + 1; gSuspend = gArrivals; break;
+    case SIGCONT: gArrivals = gArrivals + 1; gResume = gArrivals; break;
     case SIGWINCH: gResize = 1; break;
     default:
       if (gEndSignal == 0) gEndSignal = signal;
@@ -44,7 +49,23 @@ bool take(volatile std::sig_atomic_t& flag) {
   return true;
 }
 
+// The signals whose default action ends the process without a core dump,
+// or with one for a cause that is no crash of Kestrin's own (SIGQUIT, a
+// CPU or file size limit): they end Kestrin the way SIGTERM does.
+std::vector<int> makeEndSignals() {
+  std::vector<int> signals = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGPIPE, SIGALRM,
+                              SIGUSR1, SIGUSR2,   SIGXCPU, SIGXFSZ, SIGVTALRM,
+                              SIGPROF, SIGIO,     SIGPWR,  SIGSTKFLT};
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
+  return signals;
+}
+
 }  // namespace
+
+const std::vector<int>& SignalWatch::endSignals() {
+  static const std::vector<int> signals = makeEndSignals();
+  return signals;
+}
 
 SignalWatch::SignalWatch(bool terminalSignals) : terminalSignals_(terminalSignals) {
   if (gWatching) throw std::logic_error("a SignalWatch exists already");
@@ -56,18 +77,23 @@ SignalWatch::SignalWatch(bool terminalSignals) : terminalSignals_(terminalSignal
   gSuspend = 0;
   gResume = 0;
   gResize = 0;
+  gArrivals = 0;
   gWatching = 1;
-  for (const int signal : kEndSignals) catchSignal(signal);
+  for (const int signal : endSignals()) {
+    if (signal == SIGPIPE && !terminalSignals_) {
+      setDisposition(signal, SIG_IGN);
+    } else {
+      catchSignal(signal);
+    }
+  }
   if (terminalSignals_) {
     for (const int signal : kTerminalSignals) catchSignal(signal);
   }
 }
 
 SignalWatch::~SignalWatch() {
-  for (const int signal : kEndSignals) sigaction(signal, &previous_[signal], nullptr);
-  if (terminalSignals_) {
-    for (const int signal : kTerminalSignals) sigaction(signal, &previous_[signal], nullptr);
-  }
+  for (int signal = 1; signal < NSIG; ++signal)
+    if (changed_[signal]) sigaction(signal, &previous_[signal], nullptr);
   const int writeEnd = gWakeWrite;
   gWakeWrite = -1;
   close(writeEnd);
@@ -75,12 +101,14 @@ SignalWatch::~SignalWatch() {
   gWatching = 0;
 }
 
-void SignalWatch::catchSignal(int signal) {
+void SignalWatch::catchSignal(int signal) { setDisposition(signal, recordSignal); }
+
+void SignalWatch::setDisposition(int signal, void (*handler)(int)) {
   struct sigaction action = {};
-  action.sa_handler = recordSignal;
+  action.sa_handler = handler;
   sigfillset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: blocking calls return with EINTR
-  sigaction(signal, &action, &previous_[signal]);
+  if (sigaction(signal, &action, &previous_[signal]) == 0) changed_[signal] = true;
 }
 
 bool SignalWatch::quiet() const {
@@ -88,7 +116,14 @@ bool SignalWatch::quiet() const {
 }
 
 int SignalWatch::pendingEndSignal() const { return gEndSignal; }
-bool SignalWatch::takeSuspend() { return take(gSuspend); }
+bool SignalWatch::takeSuspend() {
+  const std::sig_atomic_t suspend = gSuspend;
+  if (suspend == 0) return false;
+  gSuspend = 0;
+  if (gResume > suspend) return false;  // continued already: nothing to stop for
+  suspendTaken_ = suspend;
+  return true;
+}
 bool SignalWatch::takeResume() { return take(gResume); }
 bool SignalWatch::takeResize() { return take(gResize); }
 
@@ -103,11 +138,22 @@ void SignalWatch::stopProcess() {
   defaultAction.sa_handler = SIG_DFL;
   struct sigaction mine;
   sigaction(SIGTSTP, &defaultAction, &mine);
-  sigset_t tstp;
-  sigemptyset(&tstp);
-  sigaddset(&tstp, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
-  kill(getpid(), SIGTSTP);  // stops here until SIGCONT
+  // SIGCONT is held back while it is decided whether to stop: one that
+  // has come since the SIGTSTP means the stop is over already, and one
+  // that comes while stopped still continues the process.
+  sigset_t cont;
+  sigemptyset(&cont);
+  sigaddset(&cont, SIGCONT);
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &cont, &before);
+  if (gResume <= suspendTaken_) {
+    sigset_t tstp;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+    kill(getpid(), SIGTSTP);  // stops here until SIGCONT
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);  // the SIGCONT handler runs now
   sigaction(SIGTSTP, &mine, nullptr);
   gSuspend = 0;
 }

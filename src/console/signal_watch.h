@@ -2,9 +2,17 @@
 //
 // The handlers only record what arrived and wake whoever waits for keys;
 // the program acts on it at its next console operation: it closes its
-// files and restores the terminal before it ends (SIGINT, SIGTERM, SIGHUP,
-// SIGQUIT), restores the terminal before it stops (SIGTSTP), and redraws
-// after it continues (SIGCONT) or the terminal changes size (SIGWINCH).
+// files and restores the terminal before it ends (every signal whose
+// default action ends a process and that is not a crash: SIGINT, SIGTERM,
+// SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ,
+// SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT and the real-time signals),
+// restores the terminal before it stops (SIGTSTP), and redraws after it
+// continues (SIGCONT) or the terminal changes size (SIGWINCH).  The crash
+// signals are crash_restore's.
+//
+// The batch form ignores SIGPIPE instead: a reader of standard output that
+// has gone away is no reason to stop writing routine files; the write to
+// standard output fails (EPIPE) and the end says so.
 // The handlers are installed without SA_RESTART, so a blocking wait
 // returns at once as well, and every one writes a byte into a pipe that a
 // waiting poll() also watches.
@@ -14,13 +22,15 @@
 #pragma once
 
 #include <csignal>
+#include <vector>
 
 namespace kestrin {
 
 class SignalWatch {
  public:
-  // `terminalSignals`: also catch SIGTSTP, SIGCONT and SIGWINCH (only
-  // when drawing on a terminal; the batch form keeps their defaults).
+  // `terminalSignals`: also catch SIGTSTP, SIGCONT and SIGWINCH, and
+  // SIGPIPE as an ending signal (only when drawing on a terminal; the
+  // batch form keeps the defaults of the first three and ignores SIGPIPE).
   explicit SignalWatch(bool terminalSignals);
   ~SignalWatch();  // puts back the dispositions found at start
   SignalWatch(const SignalWatch&) = delete;
@@ -32,6 +42,8 @@ class SignalWatch {
   // The first terminating signal that arrived, or 0.
   int pendingEndSignal() const;
   // Whether SIGTSTP, SIGCONT or SIGWINCH arrived since the last ask.
+  // takeSuspend() is false when a SIGCONT came after the SIGTSTP: the
+  // stop is over before the program could act on it.
   bool takeSuspend();
   bool takeResume();
   bool takeResize();
@@ -41,18 +53,24 @@ class SignalWatch {
   void drainWake();
 
   // Stops the process as SIGTSTP would have (the caller has restored the
-  // terminal), and returns once it is continued.
+  // terminal), and returns once it is continued.  Does not stop when a
+  // SIGCONT has come since the SIGTSTP: nothing would continue it then.
   void stopProcess();
 
+  // Every signal that ends the process and is caught here, for tests.
+  static const std::vector<int>& endSignals();
+
  private:
-  static constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
   static constexpr int kTerminalSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
 
   void catchSignal(int signal);
+  void setDisposition(int signal, void (*handler)(int));
 
   bool terminalSignals_;
   int wakeRead_ = -1;
   struct sigaction previous_[NSIG] = {};
+  bool changed_[NSIG] = {};
+  std::sig_atomic_t suspendTaken_ = 0;  // the SIGTSTP that takeSuspend() handed on
 };
 
 }  // namespace kestrin

@@ -115,12 +115,12 @@ Terminal::Terminal(Clock& clock, SignalWatch& signals, bool noColor, std::FILE* 
   // that it is as ncurses believes the screen to be: blank, the cursor
   // at the top left.
   const std::string leave = terminfo::dropAlternateScreen();
-  if (!leave.empty()) sendNow(leave + terminfo::text("clear"));
+  if (!leave.empty()) sendNow(leave + terminfo::output("clear"));
   clearok(curscr, TRUE);
 
   // What a crash restores, ready before the modes change.
-  setCursorStyle_ = terminfo::text("Ss");
-  resetCursorStyle_ = terminfo::text("Se");
+  setCursorStyle_ = terminfo::text("Ss");  // only looked at: sent with its parameter
+  resetCursorStyle_ = terminfo::output("Se");
   if (resetCursorStyle_.empty() && !setCursorStyle_.empty())
     resetCursorStyle_ = terminfo::withParameters("Ss", 0);
   crash_restore::prepare(outFd_, saved_, resetBytes());
@@ -235,8 +235,8 @@ void Terminal::learnKeys() {
 }
 
 std::string Terminal::resetBytes() const {
-  return terminfo::text("sgr0") + terminfo::text("op") + terminfo::text("cnorm") + resetCursorStyle_ +
-         terminfo::text("rmkx");
+  return terminfo::output("sgr0") + terminfo::output("op") + terminfo::output("cnorm") + resetCursorStyle_ +
+         terminfo::output("rmkx");
 }
 
 // Drawing ------------------------------------------------------------------
@@ -277,12 +277,55 @@ void Terminal::beep() {
   if (screen_ != nullptr) ::beep();
 }
 
+bool Terminal::windowTooSmall() { return LINES < Screen::kRows || COLS < Screen::kCols; }
+
+void Terminal::showSizeNotice() {
+  if (noticeRows_ == LINES && noticeCols_ == COLS) return;
+  noticeRows_ = LINES;
+  noticeCols_ = COLS;
+  const std::string notice = "Kestrin needs a window of " + std::to_string(Screen::kCols) + " x " +
+                             std::to_string(Screen::kRows) + "; this one is " + std::to_string(COLS) +
+                             " x " + std::to_string(LINES);
+  // The text wraps at the window's right edge; on a window too small to
+  // hold it, what fits is shown.
+  wattrset(stdscr, A_NORMAL);
+  werase(stdscr);
+  mvwaddstr(stdscr, 0, 0, notice.c_str());
+  const int cols = std::max(1, COLS);
+  noticeEndRow_ = std::min(static_cast<int>(notice.size()) / cols + 1, std::max(0, LINES - 1));
+  leaveok(stdscr, TRUE);
+  wrefresh(stdscr);
+  if (shape_ != CursorShape::kHidden) {
+    curs_set(0);
+    shape_ = CursorShape::kHidden;
+  }
+}
+
 void Terminal::draw(const Screen& screen, const CursorState& cursor, bool everything) {
   heldScreen_ = nullptr;
   if (screen_ == nullptr) return;
+  if (windowTooSmall()) {
+    // The screen is kept to be drawn whole once the window is large enough.
+    if (&screen != &drawn_) drawn_ = screen;
+    drawnCursor_ = cursor;
+    showSizeNotice();
+    drawnOnce_ = true;
+    lastDraw_ = clock_.now();
+    lastLook_ = lastDraw_;
+    callsSinceLook_ = 0;
+    callsBetweenLooks_ = 1;
+    return;
+  }
+  if (noticeRows_ != 0) {
+    // Back from the size notice: everything again, on a cleared window.
+    noticeRows_ = 0;
+    noticeCols_ = 0;
+    clearok(curscr, TRUE);
+    everything = true;
+  }
   everything = everything || !drawnOnce_;
-  const int rows = std::min(LINES, Screen::kRows);
-  const int cols = std::min(COLS, Screen::kCols);
+  const int rows = Screen::kRows;
+  const int cols = Screen::kCols;
   bool touched = false;
   for (int row = 1; row <= rows; ++row) {
     int first = 1;
@@ -380,7 +423,7 @@ void Terminal::suspend() {
   // Continued: take the terminal back (the first refresh after endwin
   // puts the program's modes back) and draw everything again.
   signals_.takeResume();
-  sendNow(terminfo::text("smkx"));
+  sendNow(terminfo::output("smkx"));
   applySize();
   repaint();
 }
@@ -461,13 +504,18 @@ void Terminal::restore() {
   // The last screen stays as drawn; only the cursor and the modes change.
   // (endwin would move the cursor to the bottom row and blank that row.)
   std::string tail = resetBytes();
-  const int row = std::clamp(drawnCursor_.row, 1, std::max(1, LINES));
-  const int col = std::clamp(drawnCursor_.col, 1, std::max(1, std::min(COLS, Screen::kCols)));
-  tail += terminfo::withParameters("cup", row - 1, col - 1);
-  // A cursor left behind a text (the break's "Hit any key to return to
-  // system") would put the shell's prompt on the same row: start the
-  // shell on a fresh line then.  The farewell leaves column 1 and stays.
-  if (drawnCursor_.col > 1) tail += "\r\n";
+  if (noticeRows_ != 0) {
+    // The size notice stands: the shell starts below it.
+    tail += terminfo::withParameters("cup", noticeEndRow_, 0);
+  } else {
+    const int row = std::clamp(drawnCursor_.row, 1, std::max(1, LINES));
+    const int col = std::clamp(drawnCursor_.col, 1, std::max(1, std::min(COLS, Screen::kCols)));
+    tail += terminfo::withParameters("cup", row - 1, col - 1);
+    // A cursor left behind a text (the break's "Hit any key to return to
+    // system") would put the shell's prompt on the same row: start the
+    // shell on a fresh line then.  The farewell leaves column 1 and stays.
+    if (drawnCursor_.col > 1) tail += "\r\n";
+  }
   sendNow(tail);
   tcsetattr(outFd_, TCSADRAIN, &saved_);
   crash_restore::disarm();

@@ -6,8 +6,11 @@
 // has 16 or more, else the 8 dark ones with bright foregrounds in bold;
 // the blink bit as blinking.  Without colours (a terminal that has none,
 // or NO_COLOR) a light grey background shows as reverse video and a
-// bright foreground as bold.  Only the top-left 80 x 25 cells are used;
-// on a smaller terminal the part that fits is shown.
+// bright foreground as bold.  Only the top-left 80 x 25 cells are used.
+// A window smaller than that shows, instead of the screen, the size it
+// needs and the size it has; the whole screen is drawn again as soon as
+// the window is large enough.  Only the showing waits: the program goes
+// on meanwhile, and keys typed are kept as ever.
 //
 // Kestrin draws on the terminal's normal screen, not the alternate one,
 // so that its last screen (the farewell) stays in view when it ends, as
@@ -92,6 +95,8 @@ class Terminal : public Display, public Keyboard {
   void repaint();
   void drawHeldWhenFrameIsOver();
   void draw(const Screen& screen, const CursorState& cursor, bool everything);
+  static bool windowTooSmall();
+  void showSizeNotice();
   static bool cursorShown(const CursorState& cursor);
   void placeCursor(const CursorState& cursor);
   void showCursorShape(const CursorState& cursor);
@@ -122,6 +127,11 @@ class Terminal : public Display, public Keyboard {
   int callsSinceLook_ = 0;
   int callsBetweenLooks_ = 1;
   bool hungUp_ = false;
+  // The window size the size notice was shown for; 0 x 0 while the
+  // screen itself is shown.
+  int noticeRows_ = 0;
+  int noticeCols_ = 0;
+  int noticeEndRow_ = 0;  // the row after the notice's text (from 0)
 };
 
 }  // namespace kestrin

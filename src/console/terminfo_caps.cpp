@@ -11,6 +11,23 @@ namespace {
 
 bool present(const char* value) { return value != nullptr && value != reinterpret_cast<char*>(-1); }
 
+// Where tputs puts its bytes: it takes a plain function.  One thread
+// only, and set for the length of one call.
+std::string* gRendered = nullptr;
+
+extern "C" int keepByte(int byte) {
+  gRendered->push_back(static_cast<char>(byte));
+  return byte;
+}
+
+std::string rendered(const char* value) {
+  std::string bytes;
+  gRendered = &bytes;
+  tputs(value, 1, keepByte);
+  gRendered = nullptr;
+  return bytes;
+}
+
 }  // namespace
 
 bool canDrive(int fd, const char* termName) {
@@ -32,15 +49,20 @@ std::string text(const char* name) {
   return present(value) ? std::string(value) : std::string();
 }
 
+std::string output(const char* name) {
+  const char* value = tigetstr(name);
+  return present(value) ? rendered(value) : std::string();
+}
+
 std::string withParameters(const char* name, int first, int second) {
   const char* value = tigetstr(name);
   if (!present(value)) return {};
   const char* filled = tiparm(value, first, second);
-  return filled != nullptr ? std::string(filled) : std::string();
+  return filled != nullptr ? rendered(filled) : std::string();
 }
 
 std::string dropAlternateScreen() {
-  std::string leave = text("rmcup");
+  std::string leave = output("rmcup");
   // tigetstr hands out the very strings ncurses sends (its own copy of
   // the description, not the one term.h's names reach): emptied, they
   // send nothing.

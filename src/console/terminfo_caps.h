@@ -11,11 +11,17 @@ namespace kestrin::terminfo {
 // cursor.  Prints nothing; leaves no terminal description loaded.
 bool canDrive(int fd, const char* termName);
 
-// The string capability `name` of the current terminal, empty when the
-// terminal lacks it.
+// The string capability `name` of the current terminal as the terminal
+// description holds it, empty when the terminal lacks it: for what the
+// terminal sends (key sequences), never for output.
 std::string text(const char* name);
 
-// The capability `name` with its parameters filled in; empty when absent.
+// The bytes that send the capability `name` to the terminal, empty when
+// the terminal lacks it.  They come from ncurses' own output (tputs), so
+// padding ("$<5>") is honoured as the terminal needs it, never written.
+std::string output(const char* name);
+
+// output() of the capability `name` with its parameters filled in.
 std::string withParameters(const char* name, int first, int second = 0);
 
 // Keeps ncurses from entering or leaving the terminal's alternate screen

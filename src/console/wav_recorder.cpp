@@ -9,12 +9,9 @@ namespace kestrin {
 
 WavRecorder::WavRecorder(std::unique_ptr<Speaker> device, Clock& clock,
                          const std::filesystem::path& path)
-    : device_(std::move(device)), clock_(clock), origin_(clock.now()) {
+    : device_(std::move(device)), clock_(clock), origin_(clock.now()), path_(path) {
   file_ = std::fopen(path.c_str(), "wb");
-  if (file_ == nullptr) {
-    throw std::system_error(errno, std::generic_category(),
-                            "cannot write the sound recording " + path.string());
-  }
+  if (file_ == nullptr) throw std::system_error(errno, std::generic_category(), path.string());
 }
 
 WavRecorder::~WavRecorder() { close(); }
@@ -30,12 +27,16 @@ void WavRecorder::silence() {
 }
 
 bool WavRecorder::close() {
-  if (file_ == nullptr) return true;
+  if (file_ == nullptr) return closeError_ == 0;
   // What still sounds when the recording ends is cut there, as the
   // speaker itself falls silent when the program ends.
   cutTonesAt(tones_, clock_.now());
+  errno = 0;
   const bool written = writeWav(file_, tones_, origin_);
+  if (!written) closeError_ = errno != 0 ? errno : EIO;
+  errno = 0;
   const bool closed = std::fclose(file_) == 0;
+  if (!closed && closeError_ == 0) closeError_ = errno != 0 ? errno : EIO;
   file_ = nullptr;
   return written && closed;
 }

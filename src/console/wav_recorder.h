@@ -19,7 +19,8 @@ class WavRecorder : public Speaker {
  public:
   // Creates (or empties) `path` at once, so that a file that cannot be
   // written is known before the program starts; throws std::system_error
-  // then.  The recording's time 0 is now on `clock`.
+  // then, whose text is the file name and the system's reason.  The
+  // recording's time 0 is now on `clock`.
   WavRecorder(std::unique_ptr<Speaker> device, Clock& clock,
               const std::filesystem::path& path);
   ~WavRecorder() override;
@@ -33,8 +34,12 @@ class WavRecorder : public Speaker {
   void silence() override;
 
   // Ends the recording at the present moment and writes the file.  Returns
-  // false when it could not be written.  Later calls do nothing.
+  // false when it could not be written (closeError() tells why).  Later
+  // calls do nothing and return the first call's answer.
   bool close();
+  // The errno of a failed close(), 0 while none failed.
+  int closeError() const { return closeError_; }
+  const std::filesystem::path& path() const { return path_; }
 
   const std::vector<ScheduledTone>& tones() const { return tones_; }
 
@@ -42,7 +47,9 @@ class WavRecorder : public Speaker {
   std::unique_ptr<Speaker> device_;
   Clock& clock_;
   Nanos origin_;
+  std::filesystem::path path_;
   std::FILE* file_ = nullptr;
+  int closeError_ = 0;
   std::vector<ScheduledTone> tones_;
 };
 

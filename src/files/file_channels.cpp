@@ -122,6 +122,9 @@ struct FileChannels::Impl {
   // Index 0 is never used: channel numbers run from 1 to 255.
   std::array<std::unique_ptr<Channel>, kLastChannel + 1> channels;
   int failedEndStore = 0;
+  std::string failedEndStoreName;
+  int failedEndStoreReason = 0;
+  std::vector<std::string> unfinishedAtEnd;
   DirectoryNames names;
   // The end action holds a weak copy: should the console outlive the
   // channels, their end action does nothing instead of reaching freed
@@ -149,10 +152,22 @@ FileChannels::FileChannels(Console& console, Disk& disk) : impl_(std::make_uniqu
   console.registerEndAction([channels] {
     if (auto alive = channels.lock()) {
       FileChannels& self = **alive;
-      try {
-        self.closeAll();
-      } catch (const BasicError& e) {
-        self.impl_->failedEndStore = e.errorNumber();
+      Impl& impl = *self.impl_;
+      // As closeAll, keeping the names for the end's last words.
+      for (std::int16_t channel = 1; channel <= kLastChannel; ++channel) {
+        const Channel* open = impl.find(channel);
+        if (!open) continue;
+        const std::string name = open->name;
+        if (open->output) impl.unfinishedAtEnd.push_back(name);
+        try {
+          self.closeChannel(channel);
+        } catch (const BasicError& e) {
+          if (impl.failedEndStore == 0) {
+            impl.failedEndStoreReason = errno;
+            impl.failedEndStore = e.errorNumber();
+            impl.failedEndStoreName = name;
+          }
+        }
       }
     }
   });
@@ -374,5 +389,8 @@ void FileChannels::runShellCommand(std::string_view command) {
 }
 
 int FileChannels::failedEndStore() const { return impl_->failedEndStore; }
+const std::string& FileChannels::failedEndStoreName() const { return impl_->failedEndStoreName; }
+int FileChannels::failedEndStoreReason() const { return impl_->failedEndStoreReason; }
+const std::vector<std::string>& FileChannels::unfinishedAtEnd() const { return impl_->unfinishedAtEnd; }
 
 }  // namespace kestrin

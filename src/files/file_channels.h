@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -119,6 +120,14 @@ class FileChannels {
   // keeps the number of a failed store here (0: every channel stored), so
   // that the end can still report it.
   int failedEndStore() const;
+  // The name of the file whose end store failed (empty: none), and the
+  // system's reason (an errno value; 0 when unknown).
+  const std::string& failedEndStoreName() const;
+  int failedEndStoreReason() const;
+  // The files that were still open for output when the end action ran:
+  // written only in part, since every finished file is closed by the
+  // procedure that wrote it.
+  const std::vector<std::string>& unfinishedAtEnd() const;
 
  private:
   // The reader or writer of each open channel by its number (index 0 and

@@ -9,7 +9,7 @@ namespace kestrin {
 // operation takes one (there are no drive letters here), so the rule
 // leaves it out.
 constexpr std::string_view kSourceNameRule =
-    "kestrin: a source name has at most 12 characters, only letters, digits, \".\" and \"_\", "
+    "a source name has at most 12 characters, only letters, digits, \".\" and \"_\", "
     "and ends in \".bas\"; rename the file or link it to such a name (ln -s)";
 
 struct Program;

@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 #include <optional>
@@ -443,24 +444,39 @@ TEST(TerminalDrawing, OneChangedCellCostsAFewBytes) {
   EXPECT_EQ(pty.outputSize(), after) << "nothing changed, nothing written";
 }
 
-TEST(TerminalDrawing, ASmallerTerminalShowsThePartThatFits) {
+// The text ncurses holds from (row, col) on, `length` cells.
+std::string shownText(int row, int col, int length) {
+  std::string text;
+  for (int c = col; c < col + length; ++c) text += static_cast<char>(shownAt(row, c).glyph);
+  return text;
+}
+
+// A window smaller than 80 x 25 shows the size it needs and the size it
+// has instead of a part of the screen; keys still come.
+TEST(TerminalDrawing, ASmallerWindowShowsTheSizeItNeeds) {
   struct Case {
     int rows;
     int cols;
+    const char* firstRow;  // what the notice's first row shows
   };
-  for (const Case c : {Case{24, 80}, Case{10, 40}, Case{1, 1}}) {
+  for (const Case c : {Case{24, 80, "Kestrin needs a window of 80 x 25; this one is 80 x 24"},
+                       Case{20, 60, "Kestrin needs a window of 80 x 25; this one is 60 x 20"},
+                       Case{10, 40, "Kestrin needs a window of 80 x 25; this"}, Case{1, 1, "K"}}) {
     testing::VirtualClock clock;
     PtyTerminal pty("xterm-256color", clock, false, c.rows, c.cols);
     Screen screen = blueScreen();
-    screen.at(c.rows, c.cols) = Cell{'A', 0x1F};
-    screen.at(25, 80) = Cell{'Z', 0x1F};
+    screen.at(1, 1) = Cell{'A', 0x1F};
     CursorState cursor;
-    cursor.row = 25;
-    cursor.col = 80;
+    cursor.row = 1;
+    cursor.col = 2;
     cursor.visible = true;
     pty.terminal().flush(screen, cursor);
     EXPECT_EQ(LINES, c.rows);
-    EXPECT_EQ(shownAt(c.rows, c.cols).glyph, L'A') << c.rows << "x" << c.cols;
+    const int length = static_cast<int>(std::strlen(c.firstRow));
+    EXPECT_EQ(shownText(1, 1, length), c.firstRow) << c.rows << "x" << c.cols;
+    if (c.cols == 40) {
+      EXPECT_EQ(shownText(2, 1, 14), "one is 40 x 10");
+    }
     pty.type("k");
     EXPECT_EQ(pty.terminal().readKey(clock.now()), byte('k'));
   }
@@ -479,13 +495,21 @@ TEST(TerminalDrawing, AResizeRedrawsTheWholeScreen) {
   EXPECT_EQ(pty.terminal().readKey(clock.now()), std::nullopt) << "no key comes of a resize";
   EXPECT_EQ(LINES, 20);
   EXPECT_EQ(COLS, 60);
-  EXPECT_EQ(shownAt(20, 60).glyph, L'Y');
+  EXPECT_EQ(shownText(1, 1, 54), "Kestrin needs a window of 80 x 25; this one is 60 x 20");
+  EXPECT_EQ(shownAt(20, 60).glyph, L' ');
+
+  // The screen changes while the window is too small: the change waits.
+  screen.at(1, 1) = Cell{'X', 0x1F};
+  pty.terminal().flush(screen, CursorState{});
+  EXPECT_EQ(shownAt(1, 1).glyph, L'K');
 
   const std::size_t before = pty.outputSize();
   pty.resize(25, 80);
   pty.terminal().pendingEndSignal();
   EXPECT_EQ(LINES, 25);
   EXPECT_EQ(shownAt(25, 80).glyph, L'Z');
+  EXPECT_EQ(shownAt(20, 60).glyph, L'Y');
+  EXPECT_EQ(shownAt(1, 1).glyph, L'X');
   const std::string redraw = pty.output(before);
   EXPECT_NE(redraw.find("\x1b[2J"), std::string::npos) << "the terminal's screen is cleared and drawn anew";
   EXPECT_NE(redraw.find('Z'), std::string::npos);

@@ -31,9 +31,14 @@ struct BatchRun {
   std::chrono::milliseconds elapsed{};
 };
 
+// Where standard output goes: a pipe that is read, /dev/full, or a pipe
+// whose reader has gone (as behind `| head -n 1` once head has ended).
+enum class Output { kPipe, kFull, kClosedPipe };
+
 // Runs build/kestrin with `args` in `dir`, standard input from /dev/null,
 // standard output and error into pipes.
-BatchRun runBatch(const std::filesystem::path& dir, const std::vector<std::string>& args) {
+BatchRun runBatch(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                  Output output = Output::kPipe) {
   int outPipe[2];
   int errPipe[2];
   EXPECT_EQ(pipe(outPipe), 0);
@@ -42,9 +47,14 @@ BatchRun runBatch(const std::filesystem::path& dir, const std::vector<std::strin
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+  if (output == Output::kFull) {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+  }
+  if (output == Output::kClosedPipe) close(outPipe[0]);
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
-  posix_spawn_file_actions_addclose(&actions, outPipe[0]);
+  if (output != Output::kClosedPipe) posix_spawn_file_actions_addclose(&actions, outPipe[0]);
   posix_spawn_file_actions_addclose(&actions, errPipe[0]);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
 
@@ -79,6 +89,10 @@ BatchRun runBatch(const std::filesystem::path& dir, const std::vector<std::strin
   std::array<pollfd, 2> fds{{{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}}};
   std::array<std::string*, 2> into{&run.out, &run.err};
   int open = 2;
+  if (output == Output::kClosedPipe) {
+    fds[0].fd = -1;
+    --open;
+  }
   const auto deadline = start + kDefaultWait;
   while (open > 0 && std::chrono::steady_clock::now() < deadline) {
     if (poll(fds.data(), fds.size(), 100) <= 0) continue;
@@ -105,6 +119,13 @@ BatchRun runBatch(const std::filesystem::path& dir, const std::vector<std::strin
       std::chrono::steady_clock::now() - start);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
+}
+
+std::string manyRoutines(int count) {
+  std::string source;
+  for (int i = 0; i < count; ++i)
+    source += "SUB R" + std::to_string(i) + "\r\n  PRINT " + std::to_string(i) + "\r\nEND SUB\r\n";
+  return source;
 }
 
 struct BatchCase {
@@ -180,6 +201,30 @@ INSTANTIATE_TEST_SUITE_P(
                   "kestrin: needs a terminal, or a source file name to extract (see kestrin "
                   "--help)\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Standard output that cannot be written does not stop the work: every
+// routine file is written whole, and then the failure is told and the
+// run fails.  A reader that has gone is no reason to die of SIGPIPE.
+TEST(BatchFormTest, AFailingStandardOutputIsToldAtTheEnd) {
+  struct Case {
+    Output output;
+    const char* reason;
+  };
+  for (const Case c : {Case{Output::kFull, "No space left on device"}, Case{Output::kClosedPipe, "Broken pipe"}}) {
+    ScratchDirectory dir;
+    constexpr int kRoutines = 3000;  // names of more than one buffer of output
+    dir.write("big.bas", manyRoutines(kRoutines));
+    const BatchRun run = runBatch(dir.path(), {"big"}, c.output);
+    EXPECT_EQ(run.status, 1) << c.reason << ": " << run.err;
+    EXPECT_EQ(run.err, std::string("* COMPLETED!! *\nkestrin: standard output: ") + c.reason + "\n");
+    int whole = 0;
+    for (int i = 0; i < kRoutines; ++i) {
+      const std::string name = "R" + std::to_string(i) + ".bas";
+      if (dir.exists(name) && dir.read(name).find("End of Subroutine") != std::string::npos) ++whole;
+    }
+    EXPECT_EQ(whole, kRoutines) << c.reason;
+  }
+}
 
 TEST(BatchFormTest, HelpAndVersionPrintPlainText) {
   ScratchDirectory dir;

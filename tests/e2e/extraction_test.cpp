@@ -61,6 +61,8 @@ TEST(ExtractionTest, ShowsItsProgressAndSummaryThenSaysFarewell) {
   EXPECT_TRUE(summary) << "the summary never showed at row 18, column 30";
 
   EXPECT_EQ(s.text(18, 20, 34), " ■ Thank you for using KESTRIN! ■ ") << s.screenDump();
+  // A run that succeeds adds nothing to standard error.
+  EXPECT_EQ(s.rowText(23), "") << s.screenDump();
   EXPECT_EQ(filesIn(dir.path()),
             (std::set<std::string>{"demo.bas", "sound.wav", "ShowMenu.bas", "PrintRep.bas",
                                    "Balance#.bas", "Max%.bas"}));
@@ -74,9 +76,9 @@ struct RefusedName {
   int col;
   std::string message;
   int colour;
-  // The start of the line left below the last screen once the terminal is
-  // given back; empty when none is.
-  std::string closing;
+  // The starts of the lines that standard error says once the terminal
+  // is given back, below the last screen, in this order.
+  std::vector<std::string> lastWords;
 };
 
 void PrintTo(const RefusedName& c, std::ostream* out) { *out << c.what; }
@@ -98,29 +100,32 @@ TEST_P(RefusedNameTest, ShowsItsMessageAndEnds) {
   ASSERT_TRUE(end.has_value()) << s.screenDump();
   EXPECT_TRUE(end->exited);
   EXPECT_EQ(end->status, 1);
-  EXPECT_EQ(s.text(18, 20, 34), " ■ Thank you for using KESTRIN! ■ ") << s.screenDump();
+  // Long last words may scroll the farewell up a row or two.
+  bool farewell = false;
+  for (int row = 16; row <= 18; ++row)
+    farewell = farewell || s.text(row, 20, 34) == " ■ Thank you for using KESTRIN! ■ ";
+  EXPECT_TRUE(farewell) << s.screenDump();
   EXPECT_EQ(filesIn(dir.path()), std::set<std::string>{"demo.bas"});
-  int closingRow = 0;
+  std::vector<std::string> said;
   for (int row = 1; row <= s.rows(); ++row)
-    if (s.rowText(row).starts_with("kestrin: ")) closingRow = row;
-  if (c.closing.empty()) {
-    EXPECT_EQ(closingRow, 0) << s.screenDump();
-  } else {
-    ASSERT_NE(closingRow, 0) << s.screenDump();
-    EXPECT_TRUE(s.rowText(closingRow).starts_with(c.closing)) << s.screenDump();
-    EXPECT_GT(closingRow, 19) << "below the farewell band";
-  }
+    if (s.rowText(row).starts_with("kestrin: ")) said.push_back(s.rowText(row));
+  ASSERT_EQ(said.size(), c.lastWords.size()) << s.screenDump();
+  for (std::size_t i = 0; i < said.size(); ++i)
+    EXPECT_TRUE(said[i].starts_with(c.lastWords[i])) << s.screenDump();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, RefusedNameTest,
     ::testing::Values(
         RefusedName{"NoBasInTheName", {"demo.txt"}, 18, 2, "Error Located: Bad Filename", kYellow,
-                    ""},
+                    {"kestrin: Bad Filename"}},
         RefusedName{"BadCharacter", {"de-mo"}, 18, 2, "Error Located: Bad File Name", kYellow,
-                    "kestrin: a source name has at most 12 characters"},
+                    {"kestrin: Bad File Name", "kestrin: a source name has at most 12 characters"}},
         RefusedName{"NoSuchFile", {"nosuch"}, 23, 1,
-                    "  Error: nosuch.bas does not exist in this directory", kLightRed, ""}),
+                    "  Error: nosuch.bas does not exist in this directory", kLightRed,
+                    {"kestrin: nosuch.bas does not exist in this directory"}},
+        RefusedName{"RoutineNotFound", {"demo", "/zzz"}, 18, 15, "* ZZZ Not Found In DEMO.BAS *",
+                    kYellow, {"kestrin: ZZZ Not Found In DEMO.BAS"}}),
     [](const ::testing::TestParamInfo<RefusedName>& info) { return info.param.what; });
 
 }  // namespace

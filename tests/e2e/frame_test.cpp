@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,6 @@ const std::vector<TerminalKind> kTerminals = {
     {"Colours256", "xterm-256color", 25, 256},
     {"Colours16", "xterm-16color", 25, 16},
     {"Colours8", "xterm", 25, 8},
-    {"Rows24", "xterm-256color", 24, 256},
     {"Monochrome", "xterm-256color", 25, 0},
 };
 
@@ -284,6 +284,186 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndBySignalTest,
                          [](const ::testing::TestParamInfo<int>& info) {
                            return std::string(sigabbrev_np(info.param));
                          });
+
+// A source of many short routines.  With a sound recording the two clicks
+// of each routine take their real time, with its routine file open: an
+// extraction that lasts seconds and has a routine file open nearly all
+// the while.
+std::string manyRoutines(int count) {
+  std::string source;
+  for (int i = 0; i < count; ++i)
+    source += "SUB R" + std::to_string(i) + "\r\n  PRINT " + std::to_string(i) + "\r\nEND SUB\r\n";
+  return source;
+}
+
+// What the program said on standard error after giving the terminal back
+// (the pseudo-terminal is its standard error too): the screen's rows that
+// begin with "kestrin: ".
+std::vector<std::string> lastWords(const PtySession& s) {
+  std::vector<std::string> words;
+  for (int row = 1; row <= s.rows(); ++row) {
+    const std::string text = s.rowText(row);
+    if (text.rfind("kestrin: ", 0) == 0) words.push_back(text);
+  }
+  return words;
+}
+
+// Every signal whose default action ends a process, sent while an
+// extraction writes a routine file: the files are stored, the recording
+// written, the terminal given back, and the process ends by that signal.
+class EndDuringExtractionTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(EndDuringExtractionTest, StoresTheFilesRestoresTheTerminalAndEndsBySignal) {
+  const int sig = GetParam();
+  ScratchDirectory dir;
+  dir.write("big.bas", manyRoutines(3000));
+  SessionOptions options = optionsFor(kTerminals[0], {"big"});
+  options.dir = dir.path();
+  options.env["KESTRIN_WAV"] = (dir.path() / "sound.wav").string();
+  PtySession s(options);
+  // Some routines in: the progress row has its first dots.
+  ASSERT_TRUE(s.waitForText(18, 1, "Processing big.bas ...")) << s.screenDump();
+  s.sendSignal(sig);
+  const auto end = s.waitForExit();
+  ASSERT_TRUE(end.has_value()) << s.screenDump();
+  EXPECT_FALSE(end->exited) << "exit status " << end->status;
+  EXPECT_EQ(end->signal, sig);
+  expectTerminalRestored(s);
+
+  // The routine file open when the signal came is named, and stored with
+  // what was written of it: its header line at least, whole lines only.
+  const std::vector<std::string> words = lastWords(s);
+  ASSERT_EQ(words.size(), 1u) << s.screenDump();
+  const std::string prefix = "kestrin: ";
+  const std::size_t nameEnd = words[0].find(" is incomplete");
+  ASSERT_NE(nameEnd, std::string::npos) << words[0];
+  const std::string open = words[0].substr(prefix.size(), nameEnd - prefix.size());
+  ASSERT_TRUE(dir.exists(open)) << open;
+  const std::string stored = dir.read(open);
+  EXPECT_EQ(stored.rfind("'> SUB R", 0), 0u) << stored;
+  EXPECT_EQ(stored.substr(stored.size() - 2), "\r\n");
+  // Every routine file before it is whole, and the recording is written.
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name == "big.bas" || name == "sound.wav" || name == open) continue;
+    EXPECT_NE(dir.read(name).find("End of Subroutine  <\r\n"), std::string::npos) << name;
+  }
+  EXPECT_GT(std::filesystem::file_size(dir.path() / "sound.wav"), 44u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndDuringExtractionTest,
+                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1,
+                                           SIGUSR2, SIGXFSZ, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO, SIGPWR,
+                                           SIGRTMIN, SIGRTMAX),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           if (info.param >= SIGRTMIN) return "RT" + std::to_string(info.param - SIGRTMIN);
+                           return std::string(sigabbrev_np(info.param));
+                         });
+
+// A window smaller than 80 x 25 says so instead of showing a part of the
+// screen; keys typed meanwhile are kept, and the whole screen comes back
+// once the window is large enough.
+TEST(SmallWindowTest, SaysTheSizeItNeedsThenDrawsTheWholeScreen) {
+  SessionOptions options = optionsFor(kTerminals[0]);
+  options.rows = 20;
+  options.cols = 60;
+  PtySession s(options);
+  ASSERT_TRUE(s.waitForText(1, 1, "Kestrin needs a window of 80 x 25; this one is 60 x 20"))
+      << s.screenDump();
+  s.resize(25, 80);
+  ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
+  s.settle();
+  expectTitle(s, kTerminals[0], 1);
+
+  // Made smaller at the menu, and a key typed meanwhile.
+  s.resize(24, 80);
+  ASSERT_TRUE(s.waitForText(1, 1, "Kestrin needs a window of 80 x 25; this one is 80 x 24"))
+      << s.screenDump();
+  s.send("Q");
+  s.settle();
+  s.resize(25, 80);
+  ASSERT_TRUE(s.waitUntil([&] { return atMenu(s) && s.text(21, 61, 1) == "Q"; })) << s.screenDump();
+  expectTitle(s, kTerminals[0], 1);
+  s.send("\r");
+  const auto end = s.waitForExit();
+  ASSERT_TRUE(end.has_value()) << s.screenDump();
+  EXPECT_EQ(end->status, 0);
+  expectFarewell(s, kTerminals[0]);
+}
+
+// A terminal description with padding: it is honoured, never shown.
+TEST(PaddingTest, PaddedCapabilitiesNeverShowTheirPadding) {
+  SessionOptions options;
+  options.term = "vt100";
+  PtySession s(options);
+  ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
+  s.send("Q\r");
+  const auto end = s.waitForExit();
+  ASSERT_TRUE(end.has_value()) << s.screenDump();
+  EXPECT_EQ(end->status, 0);
+  EXPECT_FALSE(s.everShowed([](const TerminalView& v) { return v.screenDump().find("$<") != std::string::npos; }))
+      << s.screenDump();
+}
+
+// Ctrl+Z, then SIGCONT straight to the process, as a parent without job
+// control sends it: the screen comes back and the program goes on.
+TEST(SuspendTest, SigcontBringsTheScreenBack) {
+  PtySession s(optionsFor(kTerminals[0]));
+  ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
+  s.settle();
+  s.send("\x1a");  // Ctrl+Z: SIGTSTP from the terminal
+  s.settle();
+  s.sendSignal(SIGCONT);
+  // SIGTSTP and SIGCONT at once: the stop is over before it is acted on.
+  s.sendSignal(SIGTSTP);
+  s.sendSignal(SIGCONT);
+  s.settle();
+  EXPECT_FALSE(s.stopped());
+  ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
+  expectTitle(s, kTerminals[0], 1);
+  s.send("Q\r");
+  const auto end = s.waitForExit();
+  ASSERT_TRUE(end.has_value()) << s.screenDump();
+  EXPECT_EQ(end->status, 0);
+  expectTerminalRestored(s);
+}
+
+// A sound recording that cannot be made is refused before anything is
+// drawn; one that cannot be written at the end is said after the
+// terminal is given back, and the run fails.
+TEST(RecordingTest, ARecordingThatCannotBeMadeIsRefusedAtStart) {
+  ScratchDirectory dir;
+  SessionOptions options = optionsFor(kTerminals[0]);
+  options.dir = dir.path();
+  options.env["KESTRIN_WAV"] = (dir.path() / "missing" / "sound.wav").string();
+  PtySession s(options);
+  const auto end = s.waitForExit();
+  ASSERT_TRUE(end.has_value()) << s.screenDump();
+  EXPECT_TRUE(end->exited);
+  EXPECT_EQ(end->status, 2);
+  EXPECT_EQ(s.rowText(1),
+            "kestrin: " + (dir.path() / "missing" / "sound.wav").string() + ": No such file or directory")
+      << s.screenDump();
+  EXPECT_FALSE(s.everShowed([](const TerminalView& v) { return v.rowText(2).find("┌┐") != std::string::npos; }))
+      << "the title was drawn";
+  EXPECT_EQ(s.rowText(2), "");
+  expectTerminalRestored(s);
+}
+
+TEST(RecordingTest, ARecordingThatCannotBeWrittenFailsTheRun) {
+  SessionOptions options = optionsFor(kTerminals[0]);
+  options.env["KESTRIN_WAV"] = "/dev/full";
+  PtySession s(options);
+  ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
+  s.send("Q\r");
+  const auto end = s.waitForExit();
+  ASSERT_TRUE(end.has_value()) << s.screenDump();
+  EXPECT_TRUE(end->exited);
+  EXPECT_EQ(end->status, 1);
+  EXPECT_EQ(lastWords(s), std::vector<std::string>{"kestrin: /dev/full: No space left on device"})
+      << s.screenDump();
+  expectTerminalRestored(s);
+}
 
 }  // namespace
 }  // namespace kestrin::e2e

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -157,6 +158,12 @@ TerminalView::~TerminalView() { vterm_free(vt_); }
 
 void TerminalView::feed(std::string_view bytes) {
   vterm_input_write(vt_, bytes.data(), bytes.size());
+}
+
+void TerminalView::resize(int rows, int cols) {
+  rows_ = rows;
+  cols_ = cols;
+  vterm_set_size(vt_, rows, cols);
 }
 
 void TerminalView::key(VTermKey key, VTermModifier mod) { vterm_keyboard_key(vt_, key, mod); }
@@ -362,6 +369,24 @@ void PtySession::sendKey(VTermKey key, VTermModifier mod) { view_.key(key, mod);
 
 void PtySession::sendSignal(int signal) {
   if (pid_ > 0 && !exit_) kill(pid_, signal);
+}
+
+void PtySession::resize(int rows, int cols) {
+  view_.resize(rows, cols);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(cols);
+  // The kernel sends SIGWINCH to the terminal's foreground process group.
+  if (ioctl(master_, TIOCSWINSZ, &size) < 0) fail("TIOCSWINSZ");
+}
+
+bool PtySession::stopped() const {
+  std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  // "pid (name) S ...": the state follows the name's closing parenthesis.
+  const std::size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T';
 }
 
 bool PtySession::pump(milliseconds wait) {

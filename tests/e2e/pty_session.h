@@ -105,6 +105,7 @@ class TerminalView {
   TerminalView& operator=(const TerminalView&) = delete;
 
   void feed(std::string_view bytes);
+  void resize(int rows, int cols);
   // Where the emulator's answers and encoded keys go.
   void onOutput(std::function<void(std::string_view)> sink) { sink_ = std::move(sink); }
   void key(VTermKey key, VTermModifier mod);
@@ -154,6 +155,11 @@ class PtySession {
   // A key as the emulator encodes it (cursor keys, Ctrl+Left, ...).
   void sendKey(VTermKey key, VTermModifier mod = VTERM_MOD_NONE);
   void sendSignal(int signal);
+  // The window takes a new size, as when the user drags its corner: the
+  // program gets SIGWINCH, and the emulator has the new size.
+  void resize(int rows, int cols);
+  // Whether the program is stopped (job control), as /proc tells it.
+  bool stopped() const;
 
   // Reads the program's output until `done` holds or `timeout` passes.
   bool waitUntil(const std::function<bool()>& done, milliseconds timeout = kDefaultWait);

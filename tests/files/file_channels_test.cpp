@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -396,6 +397,20 @@ TEST_F(FileChannelsTest, EndOfProgramStoresEveryOpenChannel) {
   EXPECT_EQ(dir.read("two.txt"), "2\r\n");
   EXPECT_EQ(files.freeChannel(), 1);
   EXPECT_EQ(files.failedEndStore(), 0);
+  EXPECT_EQ(files.failedEndStoreName(), "");
+  // Still open at the end: written only in part, as far as anyone knows.
+  EXPECT_EQ(files.unfinishedAtEnd(), (std::vector<std::string>{"one.txt", "two.txt"}));
+}
+
+TEST_F(FileChannelsTest, EndOfProgramFindsNothingUnfinishedWhenAllWasClosed) {
+  dir.write("one.txt", "1\r\n");
+  files.openForInput("one.txt", 1);
+  files.openForOutput("two.txt", 2);
+  files.writeLine(2, "2");
+  files.closeChannel(2);
+  files.openForInput("two.txt", 3);  // open for input only: nothing unfinished
+  EXPECT_THROW(fake.console.endProgram(0), ProgramEnd);
+  EXPECT_TRUE(files.unfinishedAtEnd().empty());
 }
 
 TEST_F(FileChannelsTest, EndOfProgramKeepsAFailedStoreAndStoresTheRest) {
@@ -410,6 +425,8 @@ TEST_F(FileChannelsTest, EndOfProgramKeepsAFailedStoreAndStoresTheRest) {
   }
   EXPECT_EQ(dir.read("kept.txt"), "kept\r\n");
   EXPECT_EQ(files.failedEndStore(), 61);
+  EXPECT_EQ(files.failedEndStoreName(), "full.txt");
+  EXPECT_EQ(files.failedEndStoreReason(), EFBIG);  // the full disk's own reason
 }
 
 TEST(FileChannelsLifetime, EndActionOutlivingTheChannelsDoesNothing) {

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Runs a test program as an unprivileged user, for the tests that root
+# would pass by right (writing into a read-only file or directory) and
+# that therefore skip for root.
+#
+#   unprivileged.sh PROGRAM [ARGUMENTS...]
+#
+# As root: the program is copied into a fresh scratch directory that the
+# user "nobody" may use (the checkout may lie where nobody can reach),
+# and run there as nobody, with TMPDIR in it.  As any other user the
+# tests ran unskipped in the ordinary run already: nothing to do, and the
+# exit status 77 tells ctest so.
+set -uo pipefail
+program="$1"; shift
+[[ "$(id -u)" == 0 ]] || exit 77
+user=nobody
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+chmod 755 "$scratch"
+cp "$program" "$scratch/"
+mkdir "$scratch/tmp"
+chown "$user" "$scratch/tmp"
+cd "$scratch" || exit 1
+TMPDIR="$scratch/tmp" setpriv --reuid="$(id -u "$user")" --regid="$(id -g "$user")" --clear-groups \
+  --inh-caps=-all "./$(basename "$program")" "$@"

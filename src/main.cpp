@@ -18,8 +18,8 @@
 
 #include "app/command_line.h"
 #include "app/options.h"
-#include "app/program.h"
-#include "app/report.h"
+#include "app/driver.h"
+#include "program/report.h"
 #include "console/batch_devices.h"
 #include "console/console.h"
 #include "console/crash_restore.h"

@@ -2,10 +2,11 @@
 
 #include <string_view>
 
-#include "app/basic_text.h"
-#include "app/error_trap.h"
-#include "app/program.h"
-#include "console/basic_error.h"
+#include "basic/basic_text.h"
+#include "program/error_trap.h"
+#include "program/program.h"
+#include "basic/basic_error.h"
+#include "basic/trap_lines.h"
 
 namespace kestrin {
 
@@ -23,7 +24,7 @@ std::string commandTailOf(const std::vector<std::string>& args) {
 
 void parseCommandLine(Program& program) {
   SharedState& state = program.state;
-  atLine(1200, [&] {
+  atLine(trap_line::kCommandLine, [&] {
     state.commandTail = trimmedBlanks(state.commandTail);
     if (state.commandTail.find(' ') != std::string::npos) {
       // The routine name follows the first slash, unless the tail begins

@@ -1,18 +1,18 @@
-#include "files/directory_listing.h"
+#include "app/directory_listing.h"
 
 #include <string>
 #include <vector>
 
-#include "app/program.h"
-#include "app/title_screen.h"
-#include "console/basic_error.h"
+#include "program/program.h"
+#include "program/title_screen.h"
+#include "basic/basic_error.h"
 #include "files/listing_file.h"
+#include "basic/trap_lines.h"
 
 namespace kestrin {
 
 namespace {
 
-constexpr int kLine = 500;
 constexpr std::size_t kNameWidth = 15;
 constexpr int kNamesPerRow = 5;
 // The closing line and the page prompt stand at row 23, column 18; the
@@ -97,7 +97,7 @@ class NameRows {
 }  // namespace
 
 void listSourceFiles(Program& program) {
-  atLine(kLine, [&] {
+  atLine(trap_line::kDirectoryListing, [&] {
     SharedState& state = program.state;
     Console& console = program.console;
     const bool colour = state.displayMode == "C";

@@ -1,15 +1,17 @@
-#include "app/program.h"
+#include "app/driver.h"
 
 #include <cstring>
 #include <string>
 
 #include "app/command_line.h"
-#include "app/error_trap.h"
+#include "program/error_trap.h"
 #include "app/main_menu.h"
-#include "app/title_screen.h"
+#include "program/title_screen.h"
 #include "extract/extract_all.h"
 #include "extract/extract_named.h"
 #include "extract/routine_listing.h"
+#include "basic/basic_error.h"
+#include "basic/trap_lines.h"
 
 namespace kestrin {
 namespace {
@@ -35,7 +37,7 @@ namespace {
 
 // Start-up and the main loop, every statement of the driver in line 10.
 void runTrapped(Program& program, const std::vector<std::string>& args) {
-  atLine(10, [&] {
+  atLine(trap_line::kDriver, [&] {
     detectDisplay(program);
     if (program.state.displayMode == "C") program.console.setColor(14, 1);
     showTitle(program);
@@ -80,7 +82,7 @@ ProgramEnd withLastWords(ProgramEnd end, const FileChannels& files) {
 }  // namespace
 
 void detectDisplay(Program& program) {
-  atLine(700, [&] {
+  atLine(trap_line::kDisplay, [&] {
     program.state.displayMode.assign(1, program.console.isMonochrome() ? 'M' : 'C');
   });
 }

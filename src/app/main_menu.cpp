@@ -3,14 +3,15 @@
 #include <string>
 #include <string_view>
 
-#include "app/basic_text.h"
-#include "app/error_trap.h"
-#include "app/program.h"
-#include "app/title_screen.h"
-#include "console/basic_error.h"
+#include "basic/basic_text.h"
+#include "program/error_trap.h"
+#include "program/program.h"
+#include "program/title_screen.h"
+#include "basic/basic_error.h"
 #include "console/chime.h"
-#include "files/directory_listing.h"
-#include "files/source_name.h"
+#include "app/directory_listing.h"
+#include "app/source_name.h"
+#include "basic/trap_lines.h"
 
 namespace kestrin {
 namespace {
@@ -182,7 +183,7 @@ class MenuPass {
 }  // namespace
 
 void runMainMenu(Program& program) {
-  atLine(600, [&] {
+  atLine(trap_line::kMainMenu, [&] {
     while (MenuPass(program).run() != PassEnd::kAccepted) {
     }
   });

@@ -1,16 +1,16 @@
-#include "files/source_name.h"
+#include "app/source_name.h"
 
 #include <string>
 
-#include "app/error_trap.h"
-#include "app/program.h"
-#include "console/basic_error.h"
+#include "program/error_trap.h"
+#include "program/program.h"
+#include "basic/basic_error.h"
+#include "basic/trap_lines.h"
 
 namespace kestrin {
 
 namespace {
 
-constexpr int kLine = 200;
 constexpr std::size_t kLongestName = 12;
 
 // Whether a character of a source name is one of the accepted ones: the
@@ -26,7 +26,7 @@ bool isAcceptedCharacter(unsigned char c) {
 }  // namespace
 
 void validateSourceName(Program& program) {
-  atLine(kLine, [&] {
+  atLine(trap_line::kSourceName, [&] {
     SharedState& state = program.state;
     state.badName = 0;
     // A copy: the notices must not see the name change under them.

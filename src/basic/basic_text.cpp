@@ -1,4 +1,4 @@
-#include "app/basic_text.h"
+#include "basic/basic_text.h"
 
 namespace kestrin {
 

@@ -1,12 +1,13 @@
 #include "console/chime.h"
 
-#include "console/basic_error.h"
+#include "basic/basic_error.h"
 #include "console/console.h"
+#include "basic/trap_lines.h"
 
 namespace kestrin {
 
 void playChime(Console& console, float durationTicks) {
-  atLine(1500, [&] {
+  atLine(trap_line::kChime, [&] {
     for (int k = 10; k <= 22; k += 4) {
       console.tone(k * 100, durationTicks);
       console.tone(k * 75, durationTicks);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "console/basic_error.h"
+#include "basic/basic_error.h"
 #include "console/line_editor.h"
 #include "console/pc_keys.h"
 #include "console/tone_timing.h"

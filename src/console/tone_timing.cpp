@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "console/basic_error.h"
+#include "basic/basic_error.h"
 
 namespace kestrin {
 namespace {

@@ -2,16 +2,19 @@
 
 #include <string>
 
-#include "app/basic_text.h"
-#include "app/error_trap.h"
-#include "app/program.h"
-#include "app/title_screen.h"
+#include "basic/basic_text.h"
+#include "program/error_trap.h"
+#include "program/program.h"
+#include "program/title_screen.h"
 #include "console/chime.h"
+#include "extract/extraction_record.h"
 #include "extract/line_kinds.h"
 #include "extract/progress_row.h"
 #include "extract/routine_files.h"
 #include "extract/routine_in_work.h"
 #include "extract/routine_names.h"
+#include "basic/basic_error.h"
+#include "basic/trap_lines.h"
 
 namespace kestrin {
 namespace {
@@ -47,8 +50,9 @@ void extractAllRoutines(Program& program, const std::string& name) {
   SharedState& state = program.state;
   Console& console = program.console;
   FileChannels& files = program.files;
-  atLine(1300, [&] {
-    beginExtraction(program, name);
+  ExtractionRecord record;
+  atLine(trap_line::kExtractAll, [&] {
+    beginExtraction(program, record, name);
 
     // The four tests run on every line, each on the line as the steps
     // before it left it: a first line is emptied once its routine file
@@ -59,11 +63,11 @@ void extractAllRoutines(Program& program, const std::string& name) {
       files.readLine(state.inputChannel, state.currentLine);
       const std::int16_t countBefore = state.routineCount;
       if (beginsSub(state.currentLine))
-        beginRoutine(program, RoutineKind::Sub, firstLine);
+        beginRoutine(program, record, RoutineKind::Sub, firstLine);
       if (endsSub(state.currentLine) && state.inRoutine == 1)
         endRoutine(program, kSubFooter);
       if (beginsFunction(state.currentLine))
-        beginRoutine(program, RoutineKind::Function, firstLine);
+        beginRoutine(program, record, RoutineKind::Function, firstLine);
       if (endsFunction(state.currentLine) && state.inRoutine == 1)
         endRoutine(program, kFunctionFooter);
       if (state.inRoutine == 1)

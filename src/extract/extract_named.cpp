@@ -2,14 +2,17 @@
 
 #include <string>
 
-#include "app/basic_text.h"
-#include "app/program.h"
+#include "basic/basic_text.h"
+#include "program/program.h"
 #include "console/chime.h"
+#include "extract/extraction_record.h"
 #include "extract/line_kinds.h"
 #include "extract/progress_row.h"
 #include "extract/routine_files.h"
 #include "extract/routine_in_work.h"
 #include "extract/routine_names.h"
+#include "basic/basic_error.h"
+#include "basic/trap_lines.h"
 
 namespace kestrin {
 namespace {
@@ -51,8 +54,9 @@ void extractNamedRoutine(Program& program, const std::string& name) {
   SharedState& state = program.state;
   Console& console = program.console;
   FileChannels& files = program.files;
-  atLine(1400, [&] {
-    beginExtraction(program, name);
+  ExtractionRecord record;
+  atLine(trap_line::kNamedRead, [&] {
+    beginExtraction(program, record, name);
   });
 
   // A first line counts only when its capitalised form holds targetName;
@@ -64,34 +68,34 @@ void extractNamedRoutine(Program& program, const std::string& name) {
     upperCaseInto(state.currentLine, upperLine);
     return upperLine.find(state.targetName) != std::string::npos;
   };
-  while (atLine(1400, [&] { return !files.atEnd(state.inputChannel); })) {
-    const std::int16_t countBefore = atLine(1400, [&] {
+  while (atLine(trap_line::kNamedRead, [&] { return !files.atEnd(state.inputChannel); })) {
+    const std::int16_t countBefore = atLine(trap_line::kNamedRead, [&] {
       files.readLine(state.inputChannel, state.currentLine);
       return state.routineCount;
     });
-    atLine(1430, [&] {
+    atLine(trap_line::kNamedSub, [&] {
       if (beginsSub(state.currentLine) && wanted())
-        beginRoutine(program, RoutineKind::Sub, firstLine);
+        beginRoutine(program, record, RoutineKind::Sub, firstLine);
     });
-    atLine(1450, [&] {
+    atLine(trap_line::kNamedEndSub, [&] {
       if (endsSub(state.currentLine) && state.inRoutine == 1) {
         files.writeLine(state.outputChannel, "");
         endRoutine(program, kSubFooter);
       }
     });
-    atLine(1460, [&] {
+    atLine(trap_line::kNamedFunction, [&] {
       if (beginsFunction(state.currentLine) && wanted())
-        beginRoutine(program, RoutineKind::Function, firstLine);
+        beginRoutine(program, record, RoutineKind::Function, firstLine);
     });
-    atLine(1470, [&] {
+    atLine(trap_line::kNamedEndFunction, [&] {
       if (endsFunction(state.currentLine) && state.inRoutine == 1)
         endRoutine(program, kFunctionFooter);
     });
-    atLine(1480, [&] {
+    atLine(trap_line::kNamedCopy, [&] {
       if (state.inRoutine == 1)
         files.writeLine(state.outputChannel, state.currentLine);
     });
-    atLine(1490, [&] {
+    atLine(trap_line::kNamedProgress, [&] {
       // The dot takes the colour of the count but the place of the count
       // before the line, so it moves right one line after the line that
       // began a routine.
@@ -99,11 +103,11 @@ void extractNamedRoutine(Program& program, const std::string& name) {
       if (state.routineCount != countBefore) clickForRoutine(console);
     });
   }
-  atLine(1490, [&] {
+  atLine(trap_line::kNamedProgress, [&] {
     files.closeChannel(state.inputChannel);
     closeUnendedRoutine(program);
   });
-  atLine(1495, [&] { showOutcome(program, name); });
+  atLine(trap_line::kNamedOutcome, [&] { showOutcome(program, name); });
 }
 
 }  // namespace kestrin

@@ -1,6 +1,6 @@
 #include "extract/extraction_record.h"
 
-#include "app/basic_text.h"
+#include "basic/basic_text.h"
 
 namespace kestrin {
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "app/program.h"
+#include "program/program.h"
 
 namespace kestrin {
 

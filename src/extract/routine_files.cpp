@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <string>
 
-#include "app/error_trap.h"
-#include "app/program.h"
+#include "program/error_trap.h"
+#include "program/program.h"
+#include "extract/extraction_record.h"
 #include "extract/routine_names.h"
+#include "basic/basic_error.h"
+#include "basic/trap_lines.h"
 
 namespace kestrin {
 namespace {
@@ -23,8 +26,12 @@ struct Stretches {
   int takeChannel;  // the channel number
   int openFile;     // making the output name, opening the file
 };
-constexpr Stretches kSubStretches{900, 910, 950, 950, 970};
-constexpr Stretches kFunctionStretches{800, 800, 820, 850, 850};
+constexpr Stretches kSubStretches{trap_line::kSubKeyword, trap_line::kSubName,
+                                  trap_line::kSubNameCheck, trap_line::kSubNameCheck,
+                                  trap_line::kSubOpen};
+constexpr Stretches kFunctionStretches{trap_line::kFunctionName, trap_line::kFunctionName,
+                                       trap_line::kFunctionNameCheck, trap_line::kFunctionOpen,
+                                       trap_line::kFunctionOpen};
 
 // Whether a routine file may be written at `fileName`: not when it
 // would replace the source, a routine file of this extraction (under
@@ -33,8 +40,7 @@ constexpr Stretches kFunctionStretches{800, 800, 820, 850, 850};
 // written, or one that holds something and begins with no routine
 // header.  An empty file or a routine file of an earlier extraction may
 // be replaced.
-bool isInTheWay(Program& program, const std::string& fileName) {
-  const ExtractionRecord& record = program.extraction;
+bool isInTheWay(Program& program, const ExtractionRecord& record, const std::string& fileName) {
   if (record.isTaken(fileName)) return true;
   const auto facts = program.files.examine(fileName, kHeaderMark.size());
   if (!facts) return false;
@@ -47,15 +53,15 @@ bool isInTheWay(Program& program, const std::string& fileName) {
 // the first numbered name that harms nothing when the plain one would.
 // Numbers go after the stem, the name as it stands without its dots and
 // with its refused bytes replaced.
-void chooseOutputName(Program& program) {
+void chooseOutputName(Program& program, ExtractionRecord& record) {
   SharedState& state = program.state;
   const std::string stem = routineFileStem(state.outputName);
   makeOutputName(program);
-  if (!isInTheWay(program, state.outputName)) return;
-  for (int number = program.extraction.firstNumberFor(stem);; ++number) {
+  if (!isInTheWay(program, record, state.outputName)) return;
+  for (int number = record.firstNumberFor(stem);; ++number) {
     state.outputName = numberedName(stem, number) + ".bas";
-    if (!isInTheWay(program, state.outputName)) {
-      program.extraction.recordNumberUsed(stem, number);
+    if (!isInTheWay(program, record, state.outputName)) {
+      record.recordNumberUsed(stem, number);
       return;
     }
   }
@@ -63,7 +69,7 @@ void chooseOutputName(Program& program) {
 
 // Steps shared by openSubFile and openFunctionFile; the name starts at
 // position `start` of the first line (after the keyword and one blank).
-void openRoutineFile(Program& program, std::size_t start,
+void openRoutineFile(Program& program, ExtractionRecord& record, std::size_t start,
                      const Stretches& at) {
   SharedState& state = program.state;
   atLine(at.dropKeyword, [&] {
@@ -87,29 +93,29 @@ void openRoutineFile(Program& program, std::size_t start,
   atLine(at.takeChannel,
          [&] { state.outputChannel = program.files.freeChannel(); });
   atLine(at.openFile, [&] {
-    chooseOutputName(program);
+    chooseOutputName(program, record);
     FileChannels& files = program.files;
     // A routine file keeps the line ends of its source.
     files.openForOutput(state.outputName, state.outputChannel,
                         files.lineEndOf(state.inputChannel));
     const std::string& onDisk = files.nameOf(state.outputChannel);
-    program.extraction.recordWritten(onDisk, files.identityOf(state.outputChannel));
+    record.recordWritten(onDisk, files.identityOf(state.outputChannel));
     program.report.routineFile(onDisk);
   });
 }
 
 }  // namespace
 
-void openSubFile(Program& program) {
-  openRoutineFile(program, 5, kSubStretches);
+void openSubFile(Program& program, ExtractionRecord& record) {
+  openRoutineFile(program, record, 5, kSubStretches);
 }
 
-void openFunctionFile(Program& program) {
-  openRoutineFile(program, 10, kFunctionStretches);
+void openFunctionFile(Program& program, ExtractionRecord& record) {
+  openRoutineFile(program, record, 10, kFunctionStretches);
 }
 
 void makeOutputName(Program& program) {
-  atLine(300, [&] { turnIntoFileName(program.state.outputName); });
+  atLine(trap_line::kOutputName, [&] { turnIntoFileName(program.state.outputName); });
 }
 
 // No stretch of its own: a failing write carries the caller's line.

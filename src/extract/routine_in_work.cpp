@@ -2,24 +2,27 @@
 
 #include <limits>
 
-#include "app/program.h"
+#include "program/program.h"
+#include "basic/basic_error.h"
+#include "extract/extraction_record.h"
 #include "extract/progress_row.h"
 #include "extract/routine_files.h"
 
 namespace kestrin {
 
-void beginExtraction(Program& program, const std::string& name) {
+void beginExtraction(Program& program, ExtractionRecord& record, const std::string& name) {
   SharedState& state = program.state;
   state.routineCount = 0;
   state.inRoutine = 0;
-  program.extraction.start(name);
+  record.start(name);
   state.inputChannel = program.files.freeChannel();
   showProcessing(program, name);
   program.files.openForInput(name, state.inputChannel);
-  program.extraction.recordSource(program.files.identityOf(state.inputChannel));
+  record.recordSource(program.files.identityOf(state.inputChannel));
 }
 
-void beginRoutine(Program& program, RoutineKind kind, std::string& firstLine) {
+void beginRoutine(Program& program, ExtractionRecord& record, RoutineKind kind,
+                  std::string& firstLine) {
   SharedState& state = program.state;
   firstLine.assign(state.currentLine);
   closeUnendedRoutine(program);
@@ -30,9 +33,9 @@ void beginRoutine(Program& program, RoutineKind kind, std::string& firstLine) {
   state.inRoutine = 1;
   ++state.routineCount;
   if (kind == RoutineKind::Sub)
-    openSubFile(program);
+    openSubFile(program, record);
   else
-    openFunctionFile(program);
+    openFunctionFile(program, record);
   writeRoutineHeader(program, firstLine);
 }
 

@@ -8,14 +8,15 @@
 namespace kestrin {
 
 struct Program;
+class ExtractionRecord;
 
 enum class RoutineKind { Sub, Function };
 
 // The start of an extraction of the source `name`: no routine counted or
-// open, nothing written yet, the progress row's "Processing " + name, and
+// open, nothing written yet (`record` started afresh), the progress row's "Processing " + name, and
 // the source opened on state.inputChannel.  Its failures carry the
 // calling extraction's line number.
-void beginExtraction(Program& program, const std::string& name);
+void beginExtraction(Program& program, ExtractionRecord& record, const std::string& name);
 
 inline constexpr std::string_view kSubFooter = "'>  End of Subroutine  <";
 inline constexpr std::string_view kFunctionFooter = "'>  End of Function  <";
@@ -25,7 +26,8 @@ inline constexpr std::string_view kFunctionFooter = "'>  End of Function  <";
 // `firstLine` (a buffer the caller reuses).  A routine file still open
 // because its routine had no end line receives nothing more: it is closed
 // first, as it stands.  Leaves state.currentLine "" and state.inRoutine 1.
-void beginRoutine(Program& program, RoutineKind kind, std::string& firstLine);
+void beginRoutine(Program& program, ExtractionRecord& record, RoutineKind kind,
+                  std::string& firstLine);
 
 // Writes `footer`, closes the routine file, leaves state.inRoutine 0.
 void endRoutine(Program& program, std::string_view footer);

@@ -4,8 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/program.h"
+#include "program/program.h"
 #include "extract/line_kinds.h"
+#include "basic/basic_error.h"
+#include "basic/trap_lines.h"
 
 namespace kestrin {
 namespace {
@@ -84,7 +86,7 @@ void listRoutineNames(Program& program) {
   SharedState& state = program.state;
   Console& console = program.console;
   FileChannels& files = program.files;
-  atLine(1700, [&] {
+  atLine(trap_line::kRoutineListing, [&] {
     const bool colour = state.displayMode == "C";
     state.inputChannel = files.freeChannel();
     GridPlace place;
@@ -120,7 +122,7 @@ void listRoutineNames(Program& program) {
 }
 
 void cutAtBlank(Program& program) {
-  atLine(1600, [&] {
+  atLine(trap_line::kCutAtBlank, [&] {
     std::string& line = program.state.currentLine;
     const std::size_t first = line.find_first_not_of(' ');
     if (first == std::string::npos) {

@@ -11,7 +11,7 @@
 #include <limits>
 #include <utility>
 
-#include "console/basic_error.h"
+#include "basic/basic_error.h"
 #include "console/console.h"
 #include "files/file_names.h"
 #include "files/line_reader.h"

@@ -10,8 +10,8 @@
 #include <memory>
 #include <optional>
 
-#include "app/basic_text.h"
-#include "console/basic_error.h"
+#include "basic/basic_text.h"
+#include "basic/basic_error.h"
 
 namespace kestrin {
 

@@ -4,7 +4,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "console/basic_error.h"
+#include "basic/basic_error.h"
 
 namespace kestrin {
 

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "console/basic_error.h"
+#include "basic/basic_error.h"
 
 namespace kestrin {
 

@@ -1,4 +1,4 @@
-#include "app/banner.h"
+#include "program/banner.h"
 
 #include <string_view>
 

@@ -1,10 +1,11 @@
-#include "app/error_trap.h"
+#include "program/error_trap.h"
 
 #include <string>
 
-#include "app/program.h"
-#include "console/basic_error.h"
+#include "program/program.h"
+#include "basic/basic_error.h"
 #include "console/chime.h"
+#include "basic/trap_lines.h"
 
 namespace kestrin {
 namespace {
@@ -42,7 +43,7 @@ void onRuntimeError(Program& program, int errorNumber, int lineNumber) {
 
 void showErrorNotice(Program& program, std::string_view message) {
   Console& console = program.console;
-  atLine(1000, [&] {
+  atLine(trap_line::kNotice, [&] {
     if (program.state.displayMode == "C") console.setColor(14);
     playChime(console, 0.3f);
     console.locate(18, 2);
@@ -63,7 +64,7 @@ void showErrorNotice(Program& program, std::string_view message) {
 void sayFarewell(Program& program) {
   Console& console = program.console;
   const bool colour = program.state.displayMode == "C";
-  atLine(100, [&] {
+  atLine(trap_line::kFarewell, [&] {
     // The line end after row 24 scrolls rows 1 to 24 up by one.
     for (int row = 13; row <= 24; ++row) {
       console.locate(row, 1);

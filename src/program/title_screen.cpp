@@ -1,12 +1,13 @@
-#include "app/title_screen.h"
+#include "program/title_screen.h"
 
 #include <string>
 #include <string_view>
 
-#include "app/banner.h"
-#include "app/program.h"
-#include "console/basic_error.h"
+#include "program/banner.h"
+#include "program/program.h"
+#include "basic/basic_error.h"
 #include "console/chime.h"
+#include "basic/trap_lines.h"
 
 namespace kestrin {
 namespace {
@@ -28,7 +29,7 @@ void printBars(Console& console) {
 void showTitle(Program& program) {
   Console& console = program.console;
   const bool colour = program.state.displayMode == "C";
-  atLine(400, [&] {
+  atLine(trap_line::kTitle, [&] {
     // The clearing takes the background in force: blue on a colour
     // display, so the whole screen turns blue from here on.
     console.clearScreen();

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_rig.h"
+#include "support/app_rig.h"
 
 namespace kestrin::testing {
 namespace {

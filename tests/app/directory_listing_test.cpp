@@ -1,4 +1,4 @@
-#include "files/directory_listing.h"
+#include "app/directory_listing.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/program.h"
+#include "program/program.h"
 #include "support/fake_devices.h"
 #include "support/program_rig.h"
 #include "support/scratch_dir.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_rig.h"
-#include "app/program.h"
+#include "support/app_rig.h"
+#include "app/driver.h"
 #include "support/faulty_disk.h"
 
 namespace kestrin::testing {

@@ -1,4 +1,4 @@
-#include "app/program.h"
+#include "app/driver.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_rig.h"
+#include "support/app_rig.h"
 
 namespace kestrin::testing {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app_rig.h"
-#include "app/title_screen.h"
-#include "files/source_name.h"
+#include "support/app_rig.h"
+#include "program/title_screen.h"
+#include "app/source_name.h"
 
 namespace kestrin::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "files/source_name.h"
+#include "app/source_name.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/program.h"
+#include "program/program.h"
 #include "support/fake_devices.h"
 #include "support/scratch_dir.h"
 

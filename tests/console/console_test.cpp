@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/basic_error.h"
+#include "basic/basic_error.h"
 #include "console/chime.h"
 #include "console/pc_keys.h"
 #include "console/tone_timing.h"

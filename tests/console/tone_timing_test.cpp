@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "console/basic_error.h"
+#include "basic/basic_error.h"
 
 namespace kestrin {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "console/basic_error.h"
+#include "basic/basic_error.h"
 #include "support/fake_devices.h"
 
 namespace kestrin::testing {

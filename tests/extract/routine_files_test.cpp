@@ -16,6 +16,7 @@
 #include "extract/extract_all.h"
 #include "extract/extract_named.h"
 #include "extract/extract_rig.h"
+#include "extract/extraction_record.h"
 #include "extract/routine_names.h"
 #include "support/faulty_disk.h"
 
@@ -231,7 +232,8 @@ TEST(RoutineFile, CounterGuardOpensNothing) {
   ExtractRig rig;
   rig.program.state.currentLine = "SUB Init";
   rig.program.state.routineCount = 0;
-  EXPECT_THROW(openSubFile(rig.program), ProgramEnd);
+  ExtractionRecord record;
+  EXPECT_THROW(openSubFile(rig.program, record), ProgramEnd);
   EXPECT_TRUE(rig.report.files.empty());
   EXPECT_FALSE(rig.dir.exists("Init.bas"));
   EXPECT_EQ(rig.program.exitStatus, 1);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/program.h"
+#include "program/program.h"
 #include "extract/extract_rig.h"
 
 namespace kestrin::testing {

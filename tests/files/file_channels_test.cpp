@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "console/basic_error.h"
+#include "basic/basic_error.h"
 #include "support/fake_devices.h"
 #include "support/resource_limit.h"
 #include "support/scratch_dir.h"

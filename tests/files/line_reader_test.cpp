@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/basic_error.h"
+#include "basic/basic_error.h"
 
 namespace kestrin {
 namespace {

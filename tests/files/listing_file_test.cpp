@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "console/basic_error.h"
+#include "basic/basic_error.h"
 #include "support/scratch_dir.h"
 
 namespace kestrin {

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "app/program.h"
-#include "app/report.h"
+#include "program/program.h"
+#include "program/report.h"
 #include "console/console.h"
 #include "extract/extract_all.h"
 #include "extract/extract_named.h"

@@ -1,11 +1,11 @@
-#include "app/error_trap.h"
+#include "program/error_trap.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/app_rig.h"
+#include "support/app_rig.h"
 
 namespace kestrin::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/report.h"
+#include "program/report.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "app/title_screen.h"
+#include "program/title_screen.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "app/app_rig.h"
-#include "app/banner.h"
+#include "support/app_rig.h"
+#include "program/banner.h"
 
 namespace kestrin::testing {
 namespace {

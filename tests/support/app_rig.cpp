@@ -1,4 +1,4 @@
-#include "app/app_rig.h"
+#include "support/app_rig.h"
 
 namespace kestrin::testing {
 

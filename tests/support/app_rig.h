@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/basic_error.h"
+#include "basic/basic_error.h"
 #include "support/program_rig.h"
 
 namespace kestrin::testing {

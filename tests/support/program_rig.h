@@ -8,8 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/program.h"
-#include "app/report.h"
+#include "basic/basic_error.h"
+#include "program/program.h"
+#include "program/report.h"
 #include "console/console.h"
 #include "files/file_channels.h"
 #include "support/fake_devices.h"

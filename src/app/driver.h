@@ -1,0 +1,28 @@
+// The driver: runProgram, which owns the shared state and runs the whole
+// program, and the display detection it starts with.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "basic/basic_error.h"
+#include "console/console.h"
+#include "files/disk.h"
+#include "program/program.h"
+#include "program/report.h"
+
+namespace kestrin {
+
+// Runs the whole program on the given console with the command-line
+// arguments (without the program's name).  It owns the SharedState and
+// the FileChannels on `disk` (whose end action it registers at start) and
+// returns the end: the exit status, or the terminating signal that ended
+// it, so that main() can re-raise the signal, and the last words for
+// standard error.
+ProgramEnd runProgram(Console& console, Report& report,
+                      const std::vector<std::string>& args,
+                      Disk& disk = systemDisk());
+
+void detectDisplay(Program& program);
+
+}  // namespace kestrin

@@ -39,7 +39,7 @@ void parseCommandLine(Program& program) {
     state.entry = lowerCased(state.commandTail);
     if (state.commandTail.size() < 9 && state.commandTail.find('.') == std::string::npos)
       state.entry += ".bas";
-    if (state.entry.find(".bas") == std::string::npos) showErrorNotice(program, "Bad Filename");
+    if (state.entry.find(".bas") == std::string::npos) showErrorNotice(program, "Bad Filename", AfterNotice::EndProgram);
   });
 }
 

@@ -27,11 +27,16 @@ namespace {
       showTitle(program);
       continue;
     }
-    // The extraction is given its own copy of the name.
+    // The extraction is given its own copy of the name.  A run started
+    // with a command tail ends after its one extraction, here and only
+    // here; from the menu, the title comes back and the menu follows.
     const std::string name = state.entry;
-    if (state.targetName.empty()) extractAllRoutines(program, name);
-    if (!state.targetName.empty()) extractNamedRoutine(program, name);
+    if (state.targetName.empty())
+      extractAllRoutines(program, name);
+    else
+      extractNamedRoutine(program, name);
     if (!state.commandTail.empty()) sayFarewell(program);
+    showTitle(program);
   }
 }
 

@@ -136,7 +136,8 @@ class MenuPass {
       if (state_.entry.size() < 9)
         state_.entry += ".bas";
       else
-        showErrorNotice(program_, "Unacceptable filename: Read documentation");
+        showErrorNotice(program_, "Unacceptable filename: Read documentation",
+                        AfterNotice::EndProgram);
     }
     state_.candidateName = state_.entry;
     validateSourceName(program_);

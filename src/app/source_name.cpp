@@ -32,15 +32,15 @@ void validateSourceName(Program& program) {
     // A copy: the notices must not see the name change under them.
     const std::string name = state.candidateName;
 
-    if (name.size() > kLongestName) showErrorNotice(program, "Bad File Name");
+    if (name.size() > kLongestName) showErrorNotice(program, "Bad File Name", AfterNotice::AskAgain);
     for (char c : name)
       if (!isAcceptedCharacter(static_cast<unsigned char>(c)))
-        showErrorNotice(program, "Bad File Name");
+        showErrorNotice(program, "Bad File Name", AfterNotice::AskAgain);
 
     // The last four characters cannot be taken from a shorter name.
     if (name.size() < 4) throw BasicError(5);
     if (name.compare(name.size() - 4, 4, ".bas") != 0)
-      showErrorNotice(program, "file does not end in .bas");  // ends the program
+      showErrorNotice(program, "file does not end in .bas", AfterNotice::EndProgram);
 
     if (state.badName == 1) return;
 

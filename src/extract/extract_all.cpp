@@ -3,9 +3,7 @@
 #include <string>
 
 #include "basic/basic_text.h"
-#include "program/error_trap.h"
 #include "program/program.h"
-#include "program/title_screen.h"
 #include "console/chime.h"
 #include "extract/extraction_record.h"
 #include "extract/line_kinds.h"
@@ -80,8 +78,6 @@ void extractAllRoutines(Program& program, const std::string& name) {
     closeUnendedRoutine(program);
 
     showSummary(program, name);
-    if (!state.commandTail.empty()) sayFarewell(program);
-    showTitle(program);
   });
 }
 

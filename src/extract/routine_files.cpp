@@ -84,7 +84,7 @@ void openRoutineFile(Program& program, ExtractionRecord& record, std::size_t sta
     if (state.routineCount == 0) {
       // The extractions count every routine before they ask for its
       // file, so this is a guard only; the notice ends the program.
-      showErrorNotice(program, "Counter error: inform author");
+      showErrorNotice(program, "Counter error: inform author", AfterNotice::EndProgram);
       return false;
     }
     return true;

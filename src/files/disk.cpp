@@ -24,7 +24,6 @@ class SystemDisk : public Disk {
     return followLink ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
   }
   int ftruncate(int fd, off_t length) override { return ::ftruncate(fd, length); }
-  int unlink(const std::string& path) override { return ::unlink(path.c_str()); }
   int mayWrite(const std::string& path) override {
     return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS);
   }

@@ -24,7 +24,6 @@ class Disk {
   // stat, or lstat when `followLink` is false.
   virtual int stat(const std::string& path, struct stat& info, bool followLink) = 0;
   virtual int ftruncate(int fd, off_t length) = 0;
-  virtual int unlink(const std::string& path) = 0;
   // faccessat with the effective user: 0 when the file may be written.
   virtual int mayWrite(const std::string& path) = 0;
 };

@@ -1,9 +1,7 @@
 #include "files/file_channels.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -17,14 +15,11 @@
 #include "files/line_reader.h"
 #include "files/line_writer.h"
 
-extern char** environ;
-
 namespace kestrin {
 
 namespace {
 
 constexpr int kLastChannel = 255;
-constexpr std::size_t kLongestCommand = 124;
 
 // The bytes of an input channel, read from its file descriptor.
 class FileSource : public ByteSource {
@@ -274,12 +269,6 @@ FileIdentity FileChannels::identityOf(std::int16_t channel) const {
   throw BasicError(52);
 }
 
-std::string FileChannels::readLine(std::int16_t channel) {
-  std::string line;
-  readLine(channel, line);
-  return line;
-}
-
 void FileChannels::closeChannel(std::int16_t channel) {
   if (!impl_->find(channel)) return;
   readers_[static_cast<std::size_t>(channel)] = nullptr;
@@ -310,17 +299,6 @@ void FileChannels::closeAll() {
     }
   }
   if (failure != 0) throw BasicError(failure);
-}
-
-void FileChannels::deleteFile(std::string_view name) {
-  checkFileName(name);
-  if (name.empty()) throw BasicError(53);
-  const std::string path = impl_->names.resolve(name);
-  struct stat info;
-  if (impl_->disk.stat(path, info, false) != 0) throw BasicError(errno == ENOENT ? 53 : 75);
-  if (S_ISDIR(info.st_mode)) throw BasicError(75);
-  if (impl_->isOpen(identityOfStat(info))) throw BasicError(55);
-  if (impl_->disk.unlink(path) != 0) throw BasicError(errno == ENOENT ? 53 : 75);
 }
 
 std::optional<std::int32_t> FileChannels::fileLength(std::string_view name) {
@@ -371,21 +349,6 @@ std::optional<FileFacts> FileChannels::examine(std::string_view name, std::size_
   }
   disk.close(fd);
   return facts;
-}
-
-void FileChannels::runShellCommand(std::string_view command) {
-  if (command.size() > kLongestCommand) throw BasicError(5);
-  std::string text(command);
-  char shell[] = "/bin/sh";
-  char dashC[] = "-c";
-  char* argv[] = {shell, dashC, text.data(), nullptr};
-  pid_t child = 0;
-  int error = posix_spawn(&child, shell, nullptr, nullptr, argv, environ);
-  if (error != 0) throw BasicError(error == ENOMEM || error == EAGAIN ? 7 : 5);
-  // The command's own outcome is not examined: only its end is awaited.
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
 }
 
 int FileChannels::failedEndStore() const { return impl_->failedEndStore; }

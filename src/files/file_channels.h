@@ -1,6 +1,6 @@
 // FileChannels: numbered channels (1 to 255) for reading and writing text
-// files line by line in the current directory, plus deleting a file, the
-// length of a named file and running one command through /bin/sh.
+// files line by line in the current directory, plus the length of a named
+// file and a look at what stands at a name.
 //
 // Line rules: CR LF, CR and LF each end a line, NUL bytes are dropped,
 // byte 26 ends the text (see line_reader.h); lines are written with CR LF
@@ -79,7 +79,6 @@ class FileChannels {
     else
       refuseReading(channel);
   }
-  std::string readLine(std::int16_t channel);
   bool atEnd(std::int16_t channel) {
     if (LineReader* reader = readerOf(channel)) [[likely]] return reader->atEnd();
     refuseReading(channel);
@@ -105,7 +104,6 @@ class FileChannels {
   // Closes every open channel; when a store failed, error 61 once all are
   // closed.
   void closeAll();
-  void deleteFile(std::string_view name);
   // The length in bytes; std::nullopt when no file of that name exists.
   // Creates, opens and changes nothing.
   std::optional<std::int32_t> fileLength(std::string_view name);
@@ -113,7 +111,6 @@ class FileChannels {
   // at most `headBytes` of its first bytes; std::nullopt when nothing
   // does.  Follows no link, opens no pipe or device, changes nothing.
   std::optional<FileFacts> examine(std::string_view name, std::size_t headBytes);
-  void runShellCommand(std::string_view command);
 
   // The end action closes the channels at the end of the program, where a
   // failure can no longer be trapped: it stores what can be stored and

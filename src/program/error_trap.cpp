@@ -41,7 +41,7 @@ void onRuntimeError(Program& program, int errorNumber, int lineNumber) {
   sayFarewell(program);
 }
 
-void showErrorNotice(Program& program, std::string_view message) {
+void showErrorNotice(Program& program, std::string_view message, AfterNotice after) {
   Console& console = program.console;
   atLine(trap_line::kNotice, [&] {
     if (program.state.displayMode == "C") console.setColor(14);
@@ -51,8 +51,7 @@ void showErrorNotice(Program& program, std::string_view message) {
     console.printLine(message);
     program.report.message("Error Located: " + std::string(message));
     console.pause(2);
-    // Only this exact message lets the menu ask again.
-    if (message == "Bad File Name") {
+    if (after == AfterNotice::AskAgain) {
       program.state.badName = 1;
       return;
     }

@@ -11,10 +11,13 @@ struct Program;
 [[noreturn]] void onRuntimeError(Program& program, int errorNumber,
                                  int lineNumber);
 
-// A notice on row 18 for an error the program found itself.  Returns only
-// for "Bad File Name" (with state.badName set to 1); every other message
-// ends the program.  Error trap line 1000.
-void showErrorNotice(Program& program, std::string_view message);
+// What follows a notice: the menu asks again for a name (state.badName
+// set to 1), or the program ends through the farewell with status 1.
+enum class AfterNotice { AskAgain, EndProgram };
+
+// A notice on row 18 for an error the program found itself, its message
+// after "Error Located: ".
+void showErrorNotice(Program& program, std::string_view message, AfterNotice after);
 
 // Clears the lower screen, shows the thank-you band, resets the colours
 // and ends the program.  Error trap line 100.

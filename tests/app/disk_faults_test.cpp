@@ -90,23 +90,5 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
-TEST(DiskFaults, ADeleteThatFailsIsError75) {
-  for (int error : {EACCES, EROFS, EIO, EPERM}) {
-    SCOPED_TRACE(strerrorname_np(error));
-    AppRig rig;
-    rig.dir.write("old.bas", "x");
-    FaultyDisk disk;
-    disk.failOnce(DiskCall::Unlink, "old.bas", error);
-    FileChannels files(rig.console, disk);
-    try {
-      files.deleteFile("old.bas");
-      ADD_FAILURE() << "no error";
-    } catch (const BasicError& e) {
-      EXPECT_EQ(e.errorNumber(), 75);
-    }
-    EXPECT_EQ(rig.dir.read("old.bas"), "x");
-  }
-}
-
 }  // namespace
 }  // namespace kestrin::testing

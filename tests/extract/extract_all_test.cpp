@@ -207,17 +207,15 @@ TEST(ExtractAll, BatchFormWritesTheSameFiles) {
     EXPECT_EQ(batch.dir.read(name), screen.dir.read(name)) << name;
 }
 
-TEST(ExtractAll, CommandTailEndsTheProgram) {
+// The end of a command-line run is the driver's: the extraction returns
+// after its summary either way.
+TEST(ExtractAll, ReturnsAfterItsSummaryAlsoForACommandTail) {
   ExtractRig rig;
   rig.program.state.commandTail = "S.BAS";
   rig.dir.write("s.bas", crlf({"SUB A", "END SUB"}));
-  try {
-    extractAllRoutines(rig.program, "s.bas");
-    ADD_FAILURE() << "the extraction returned";
-  } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.exitStatus, 0);
-  }
+  EXPECT_NO_THROW(extractAllRoutines(rig.program, "s.bas"));
   EXPECT_EQ(rig.dir.read("A.bas"), crlf({"'> SUB A <", "", kSubEnd}));
+  EXPECT_NE(lastRowStartingWith(rig.display, std::string(29, ' ') + "* COMPLETED!! *"), nullptr);
 }
 
 TEST(ExtractAll, MissingSourceIsReportedWithLine1300) {

@@ -34,6 +34,13 @@ class FileChannelsTest : public ::testing::Test {
   FileChannels files{fake.console};
 };
 
+// The next line of a channel.
+std::string nextLine(FileChannels& files, std::int16_t channel) {
+  std::string line;
+  files.readLine(channel, line);
+  return line;
+}
+
 // The error number `op` raises, 0 when it raises none.
 int errorOf(const std::function<void()>& op) {
   try {
@@ -68,19 +75,19 @@ const std::vector<ErrorCase> kErrorCases = {
     {"output onto a file open for output elsewhere",
      [](auto&, auto& f) { f.openForOutput("r.bas", 1); f.openForOutput("R.BAS", 2); }, 55},
     {"reading past the end",
-     [](auto& d, auto& f) { d.write("a.bas", "A\r\n"); f.openForInput("a.bas", 1); f.readLine(1); f.readLine(1); }, 62},
-    {"reading an empty file", [](auto& d, auto& f) { d.write("a.bas", ""); f.openForInput("a.bas", 1); f.readLine(1); }, 62},
+     [](auto& d, auto& f) { d.write("a.bas", "A\r\n"); f.openForInput("a.bas", 1); nextLine(f, 1); nextLine(f, 1); }, 62},
+    {"reading an empty file", [](auto& d, auto& f) { d.write("a.bas", ""); f.openForInput("a.bas", 1); nextLine(f, 1); }, 62},
     {"reading a line past 32,767 bytes",
-     [](auto& d, auto& f) { d.write("a.bas", std::string(40000, 'x')); f.openForInput("a.bas", 1); f.readLine(1); }, 5},
-    {"reading a channel not open", [](auto&, auto& f) { f.readLine(4); }, 52},
+     [](auto& d, auto& f) { d.write("a.bas", std::string(40000, 'x')); f.openForInput("a.bas", 1); nextLine(f, 1); }, 5},
+    {"reading a channel not open", [](auto&, auto& f) { nextLine(f, 4); }, 52},
     {"end test of a channel not open", [](auto&, auto& f) { f.atEnd(0); }, 52},
-    {"reading an output channel", [](auto&, auto& f) { f.openForOutput("o.txt", 1); f.readLine(1); }, 54},
+    {"reading an output channel", [](auto&, auto& f) { f.openForOutput("o.txt", 1); nextLine(f, 1); }, 54},
     {"end test of an output channel", [](auto&, auto& f) { f.openForOutput("o.txt", 1); f.atEnd(1); }, 54},
     {"writing channel 0", [](auto&, auto& f) { f.writeLine(0, "A"); }, 52},
     {"writing a closed channel",
      [](auto&, auto& f) { f.openForOutput("o.txt", 1); f.closeChannel(1); f.writeLine(1, "A"); }, 52},
     {"reading a closed channel",
-     [](auto& d, auto& f) { d.write("a.bas", "A\r\nB\r\n"); f.openForInput("a.bas", 1); f.closeChannel(1); f.readLine(1); }, 52},
+     [](auto& d, auto& f) { d.write("a.bas", "A\r\nB\r\n"); f.openForInput("a.bas", 1); f.closeChannel(1); nextLine(f, 1); }, 52},
     {"reading a channel closed and opened again for output",
      [](auto& d, auto& f) { d.write("a.bas", "A\r\n"); f.openForInput("a.bas", 1); f.closeChannel(1); f.openForOutput("o.txt", 1); f.atEnd(1); }, 54},
     {"writing an input channel",
@@ -108,13 +115,7 @@ const std::vector<ErrorCase> kErrorCases = {
        symlink("/dev/null", "null.txt");
        f.openForOutput("null.txt", 1);
      }, 75},
-    {"deleting a missing file", [](auto&, auto& f) { f.deleteFile("none.bas"); }, 53},
-    {"deleting an empty name", [](auto&, auto& f) { f.deleteFile(""); }, 53},
-    {"deleting an open file",
-     [](auto& d, auto& f) { d.write("A.BAS", "x"); f.openForInput("a.bas", 1); f.deleteFile("a.BAS"); }, 55},
-    {"deleting a directory", [](auto&, auto& f) { mkdir("sub", 0755); f.deleteFile("sub"); }, 75},
     {"length of a directory", [](auto&, auto& f) { mkdir("sub", 0755); f.fileLength("sub"); }, 75},
-    {"command of 125 bytes", [](auto&, auto& f) { f.runShellCommand(std::string(125, ' ')); }, 5},
 };
 
 TEST_F(FileChannelsTest, EachFailureRaisesItsErrorNumber) {
@@ -140,7 +141,6 @@ TEST_F(FileChannelsTest, RefusedNamesAreError64ForEveryOperation) {
     SCOPED_TRACE(name);
     EXPECT_EQ(errorOf([&] { files.openForInput(name, 1); }), 64);
     EXPECT_EQ(errorOf([&] { files.openForOutput(name, 1); }), 64);
-    EXPECT_EQ(errorOf([&] { files.deleteFile(name); }), 64);
     EXPECT_EQ(errorOf([&] { files.fileLength(name); }), 64);
   }
   EXPECT_EQ(files.freeChannel(), 1);  // a refused open leaves the number free
@@ -230,7 +230,7 @@ TEST_F(FileChannelsTest, RefusedOutputLeavesTheOtherChannelsFileUntouched) {
   files.openForInput("src.bas", 1);
   EXPECT_EQ(errorOf([&] { files.openForOutput("src.bas", 2); }), 55);
   EXPECT_EQ(dir.read("SRC.BAS"), "keep\r\n");
-  EXPECT_EQ(files.readLine(1), "keep");
+  EXPECT_EQ(nextLine(files, 1), "keep");
   EXPECT_EQ(files.freeChannel(), 2);
   files.closeChannel(1);
 }
@@ -238,7 +238,7 @@ TEST_F(FileChannelsTest, RefusedOutputLeavesTheOtherChannelsFileUntouched) {
 TEST_F(FileChannelsTest, NamesMatchWithoutRegardToCase) {
   dir.write("DEMO.BAS", "upper\r\n");
   files.openForInput("demo.bas", 1);
-  EXPECT_EQ(files.readLine(1), "upper");
+  EXPECT_EQ(nextLine(files, 1), "upper");
   files.closeChannel(1);
   EXPECT_EQ(files.fileLength("Demo.Bas"), 7);
 
@@ -248,9 +248,6 @@ TEST_F(FileChannelsTest, NamesMatchWithoutRegardToCase) {
   files.closeChannel(1);
   EXPECT_EQ(dir.read("DEMO.BAS"), "new\r\n");
   EXPECT_FALSE(dir.exists("demo.bas"));
-
-  files.deleteFile("dEmO.bAs");
-  EXPECT_FALSE(dir.exists("DEMO.BAS"));
 
   // A new file is made under the name as given.
   files.openForOutput("MixedCase.Txt", 1);
@@ -264,7 +261,7 @@ TEST_F(FileChannelsTest, ExactNameFirstElseTheFirstMatchInByteOrder) {
   dir.write("Demo.bas", "mixed");
   auto firstLine = [&](const std::string& name) {
     files.openForInput(name, 1);
-    std::string line = files.readLine(1);
+    std::string line = nextLine(files, 1);
     files.closeChannel(1);
     return line;
   };
@@ -278,10 +275,7 @@ TEST_F(FileChannelsTest, ChannelsKnowTheFileNotTheSpelling) {
   ASSERT_EQ(link("real.bas", "other.bas"), 0);
   files.openForInput("REAL.BAS", 1);
   EXPECT_EQ(errorOf([&] { files.openForOutput("other.bas", 2); }), 55);
-  EXPECT_EQ(errorOf([&] { files.deleteFile("other.bas"); }), 55);
   files.closeChannel(1);
-  files.deleteFile("other.bas");
-  EXPECT_TRUE(dir.exists("real.bas"));
 }
 
 TEST_F(FileChannelsTest, FileLengthLooksWithoutTouching) {
@@ -314,7 +308,7 @@ TEST_F(FileChannelsTest, ReadOnlyFileCanBeRead) {
   dir.write("ro.bas", "line\r\n");
   ASSERT_EQ(chmod("ro.bas", 0444), 0);
   files.openForInput("ro.bas", 1);
-  EXPECT_EQ(files.readLine(1), "line");
+  EXPECT_EQ(nextLine(files, 1), "line");
   EXPECT_TRUE(files.atEnd(1));
   files.closeChannel(1);
 }
@@ -362,29 +356,10 @@ TEST_F(FileChannelsTest, OnlyARegularFileIsOpenedForInput) {
   dir.write("real.bas", "A\r\nB");
   ASSERT_EQ(symlink("real.bas", "toreal.bas"), 0);
   files.openForInput("toreal.bas", 1);
-  EXPECT_EQ(files.readLine(1), "A");
-  EXPECT_EQ(files.readLine(1), "B");
+  EXPECT_EQ(nextLine(files, 1), "A");
+  EXPECT_EQ(nextLine(files, 1), "B");
   EXPECT_TRUE(files.atEnd(1));
   files.closeChannel(1);
-}
-
-TEST_F(FileChannelsTest, ShellCommandsUpTo124BytesRun) {
-  std::string command = ": > ran.txt #";
-  command.resize(124, 'x');
-  files.runShellCommand(command);
-  EXPECT_TRUE(dir.exists("ran.txt"));
-
-  std::string tooLong = ": > toolong.txt #";
-  tooLong.resize(125, 'x');
-  EXPECT_EQ(errorOf([&] { files.runShellCommand(tooLong); }), 5);
-  EXPECT_FALSE(dir.exists("toolong.txt"));
-}
-
-TEST_F(FileChannelsTest, ShellCommandIsAwaitedAndItsFailureIgnored) {
-  files.runShellCommand("sleep 0.2; echo done > late.txt");
-  EXPECT_EQ(dir.read("late.txt"), "done\n");
-  files.runShellCommand("exit 3");
-  files.runShellCommand("no-such-command-here 2>/dev/null");
 }
 
 TEST_F(FileChannelsTest, EndOfProgramStoresEveryOpenChannel) {

@@ -60,26 +60,25 @@ TEST(OnRuntimeError, PausesThreeSecondsAfterItsChime) {
   EXPECT_GE(gap, std::chrono::milliseconds(2900));
 }
 
-TEST(ShowErrorNotice, ReturnsOnlyForBadFileName) {
+TEST(ShowErrorNotice, ReturnsOnlyWhenTheMenuMayAskAgain) {
   struct Case {
     std::string message;
-    bool returns;
+    AfterNotice after;
   };
   const Case cases[] = {
-      {"Bad File Name", true},
-      {"Bad Filename", false},
-      {"bad file name", false},
-      {"Bad File Name ", false},
-      {"file does not end in .bas", false},
-      {"Unacceptable filename: Read documentation", false},
-      {"Counter error: inform author", false},
+      {"Bad File Name", AfterNotice::AskAgain},
+      {"Bad Filename", AfterNotice::EndProgram},
+      {"file does not end in .bas", AfterNotice::EndProgram},
+      {"Unacceptable filename: Read documentation", AfterNotice::EndProgram},
+      {"Counter error: inform author", AfterNotice::EndProgram},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     AppRig rig;
-    const auto end = rig.run([&] { showErrorNotice(rig.program, c.message); });
-    EXPECT_EQ(!end, c.returns);
-    EXPECT_EQ(rig.program.state.badName, c.returns ? 1 : 0);
+    const auto end = rig.run([&] { showErrorNotice(rig.program, c.message, c.after); });
+    const bool returns = c.after == AfterNotice::AskAgain;
+    EXPECT_EQ(!end, returns);
+    EXPECT_EQ(rig.program.state.badName, returns ? 1 : 0);
     if (end) {
       EXPECT_EQ(end->exitStatus, 1);
     }
@@ -94,7 +93,7 @@ TEST(ShowErrorNotice, LeavesTheRestOfRow18) {
   AppRig rig(/*monochrome=*/true);
   rig.console.locate(18, 1);
   rig.console.print(std::string(70, 'x'));
-  showErrorNotice(rig.program, "Bad File Name");
+  showErrorNotice(rig.program, "Bad File Name", AfterNotice::AskAgain);
   EXPECT_EQ(rowText(rig.screen(), 18, 1, 30), "xError Located: Bad File Namex");
   EXPECT_EQ(foregroundAt(rig.screen(), 18, 2), 7);
   // Two seconds of pause after the chime.

@@ -13,7 +13,6 @@ const char* nameOf(DiskCall call) {
     case DiskCall::Fstat: return "fstat";
     case DiskCall::Stat: return "stat";
     case DiskCall::Ftruncate: return "ftruncate";
-    case DiskCall::Unlink: return "unlink";
   }
   return "?";
 }
@@ -73,10 +72,6 @@ int FaultyDisk::stat(const std::string& path, struct stat& info, bool followLink
 
 int FaultyDisk::ftruncate(int fd, off_t length) {
   return fails(DiskCall::Ftruncate, fd) ? -1 : real_.ftruncate(fd, length);
-}
-
-int FaultyDisk::unlink(const std::string& path) {
-  return fails(DiskCall::Unlink, path) ? -1 : real_.unlink(path);
 }
 
 int FaultyDisk::mayWrite(const std::string& path) { return real_.mayWrite(path); }

@@ -11,7 +11,7 @@
 
 namespace kestrin::testing {
 
-enum class DiskCall { Open, Read, Write, Close, Fstat, Stat, Ftruncate, Unlink };
+enum class DiskCall { Open, Read, Write, Close, Fstat, Stat, Ftruncate };
 
 const char* nameOf(DiskCall call);
 
@@ -35,7 +35,6 @@ class FaultyDisk : public Disk {
   int fstat(int fd, struct stat& info) override;
   int stat(const std::string& path, struct stat& info, bool followLink) override;
   int ftruncate(int fd, off_t length) override;
-  int unlink(const std::string& path) override;
   int mayWrite(const std::string& path) override;
 
  private:

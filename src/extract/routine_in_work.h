@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "extract/line_kinds.h"
+
 namespace kestrin {
 
 struct Program;
-
-enum class RoutineKind { Sub, Function };
 
 // The start of an extraction of the source `name`: no routine counted or
 // open, nothing written yet, the progress row's "Processing " + name, and

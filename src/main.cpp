@@ -32,6 +32,7 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Usage: kestrin [-C DIR] [--] [SOURCE [ROUTINE]]\n"
+    "       kestrin --list [-C DIR] [--] SOURCE [ROUTINE]\n"
     "       kestrin -h | --help | -V | --version\n"
     "\n"
     "Kestrin takes BASIC programs apart.  It copies every procedure of a\n"
@@ -47,6 +48,10 @@ constexpr std::string_view kUsage =
     "                        holds PRINT (the slash may be left off)\n"
     "\n"
     "Options:\n"
+    "  --list                write nothing: list the routines that the\n"
+    "                        extraction would take, one a line, five fields\n"
+    "                        apart by tabs: name, SUB or FUNCTION, first and\n"
+    "                        end line number, the routine file it would write\n"
     "  -C DIR                work in DIR, as if started there\n"
     "  --                    end of the options: what follows is SOURCE and\n"
     "                        ROUTINE, even when it begins with \"-\"\n"
@@ -99,10 +104,11 @@ int endBySignal(int signal) {
 // terminating signal comes back in the result, to be re-raised once the
 // devices are closed (a sound recording is written as its speaker goes).
 kestrin::ProgramEnd run(kestrin::Console& console, kestrin::Report& report,
-                        const std::vector<std::string>& args, kestrin::Terminal* terminal) {
+                        const std::vector<std::string>& args, kestrin::Terminal* terminal,
+                        kestrin::Work work = kestrin::Work::kExtract) {
   kestrin::ProgramEnd end;
   try {
-    end = kestrin::runProgram(console, report, args);
+    end = kestrin::runProgram(console, report, args, kestrin::systemDisk(), work);
   } catch (const std::exception& e) {
     if (terminal != nullptr) terminal->restore();
     std::fprintf(stderr, "kestrin: internal error: %s\n", e.what());
@@ -163,10 +169,16 @@ int main(int argc, char** argv) {
   }
   const std::vector<std::string>& args = options.tail;
 
-  const bool onTerminal =
-      isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1 && kestrin::Terminal::canDrive(STDOUT_FILENO);
+  // The listing for scripts draws nothing, even on a terminal.
+  const bool listing = options.listForScripts;
+  const bool onTerminal = !listing && isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1 &&
+                          kestrin::Terminal::canDrive(STDOUT_FILENO);
   // A tail of blanks is no tail: without a terminal the menu could never
   // be answered, so the batch form needs a file name.
+  if (listing && kestrin::commandTailOf(args).empty()) {
+    print(stderr, "kestrin: option '--list' needs a source name\nTry 'kestrin --help'.\n");
+    return 2;
+  }
   if (!onTerminal && kestrin::commandTailOf(args).empty()) {
     print(stderr, "kestrin: needs a terminal, or a source file name to extract (see kestrin --help)\n");
     return 2;
@@ -181,10 +193,13 @@ int main(int argc, char** argv) {
     kestrin::BatchKeyboard keyboard(&signals);
     kestrin::MuteSpeaker speaker;
     kestrin::Console console({display, keyboard, speaker, clock}, noColorWanted(), false);
-    kestrin::StreamReport report(stdout, stderr);
-    kestrin::ProgramEnd end = run(console, report, args, nullptr);
-    // A caller that lost the names of the routine files must not be told
-    // that all went well.
+    // The listing's messages are Kestrin's word to a script.
+    kestrin::StreamReport report(stdout, stderr, listing ? "kestrin: " : "");
+    kestrin::ProgramEnd end =
+        run(console, report, args, nullptr,
+            listing ? kestrin::Work::kListForScripts : kestrin::Work::kExtract);
+    // A caller that lost the names of the routine files (or the listing)
+    // must not be told that all went well.
     if (!outputStored() && end.exitStatus == 0) end.exitStatus = 1;
     return exitFor(end);
   }

@@ -9,6 +9,7 @@
 #include "extract/extract_all.h"
 #include "extract/extract_named.h"
 #include "extract/routine_listing.h"
+#include "extract/script_listing.h"
 
 namespace kestrin {
 namespace {
@@ -18,6 +19,10 @@ namespace {
   SharedState& state = program.state;
   for (;;) {
     runMainMenu(program);
+    if (program.work == Work::kListForScripts) {
+      listRoutinesForScripts(program, state.entry);
+      sayFarewell(program);
+    }
     if (state.listToScreen == 1) {
       listRoutineNames(program);
       state.listToScreen = 0;
@@ -67,11 +72,12 @@ void detectDisplay(Program& program) {
 }
 
 ProgramEnd runProgram(Console& console, Report& report, const std::vector<std::string>& args,
-                      Disk& disk) {
+                      Disk& disk, Work work) {
   // Made first, so that its end action (storing and closing the channels
   // still open) is registered before anything can end the program.
   FileChannels files(console, disk);
   Program program{SharedState{}, console, files, report};
+  program.work = work;
   try {
     try {
       runTrapped(program, args);

@@ -14,6 +14,10 @@
 
 namespace kestrin {
 
+// What a run does with the source that its command tail names: extract
+// its routines, or list them for a script (kestrin --list).
+enum class Work { kExtract, kListForScripts };
+
 // What runProgram hands the procedures: the shared state it owns and the
 // services they work through.  Procedures take it by reference, plus the
 // few arguments their own description names.
@@ -30,16 +34,20 @@ struct Program {
   // read and the names written so far, which no later routine file of the
   // same extraction may replace.  Each extraction starts it afresh.
   ExtractionRecord extraction{};
+  Work work = Work::kExtract;
 };
 
 // Runs the whole program on the given console with the command-line
 // arguments (without the program's name).  It owns the SharedState and
 // the FileChannels on `disk` (whose end action it registers at start) and returns
 // the exit status of the end; for a terminating signal the ProgramEnd
-// it caught, so that main() can re-raise the signal.
+// it caught, so that main() can re-raise the signal.  With
+// Work::kListForScripts the source that `args` name is listed instead of
+// extracted (the tail taken and checked as for an extraction), and the
+// program ends after it with status 0.
 ProgramEnd runProgram(Console& console, Report& report,
                       const std::vector<std::string>& args,
-                      Disk& disk = systemDisk());
+                      Disk& disk = systemDisk(), Work work = Work::kExtract);
 
 void detectDisplay(Program& program);
 

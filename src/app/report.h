@@ -27,6 +27,8 @@ class Report {
   virtual void message(std::string_view text) = 0;
   // A line for standard error, once the screen is done with.
   virtual void closingLine(std::string_view) {}
+  // A line of the listing for scripts (kestrin --list), for standard output.
+  virtual void listedRoutine(std::string_view) {}
 };
 
 class SilentReport : public Report {
@@ -35,14 +37,20 @@ class SilentReport : public Report {
   void message(std::string_view) override {}
 };
 
-// The batch form's report: routine file names to `out`, messages to `err`,
-// each as one plain line.
+// The batch form's report: routine file names and listing lines to `out`,
+// messages to `err`, each as one plain line, the messages after
+// `messagePrefix` ("kestrin: " for the listing for scripts).
 class StreamReport : public Report {
  public:
-  StreamReport(std::FILE* out, std::FILE* err) : out_(out), err_(err) {}
+  StreamReport(std::FILE* out, std::FILE* err, std::string_view messagePrefix = {})
+      : out_(out), err_(err), messagePrefix_(messagePrefix) {}
   void routineFile(std::string_view name) override { line(out_, name); }
-  void message(std::string_view text) override { line(err_, text); }
+  void message(std::string_view text) override {
+    std::fwrite(messagePrefix_.data(), 1, messagePrefix_.size(), err_);
+    line(err_, text);
+  }
   void closingLine(std::string_view text) override { line(err_, text); }
+  void listedRoutine(std::string_view text) override { line(out_, text); }
 
  private:
   static void line(std::FILE* to, std::string_view text) {
@@ -51,6 +59,7 @@ class StreamReport : public Report {
   }
   std::FILE* out_;
   std::FILE* err_;
+  std::string messagePrefix_;
 };
 
 // A terminal run's report: nothing goes out while the screen is in use;

@@ -1,6 +1,7 @@
 #include "extract/routine_files.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "app/error_trap.h"
@@ -14,6 +15,8 @@ namespace {
 constexpr std::string_view kHeaderMark = "'> ";
 // The part of a routine's first line that its header shows.
 constexpr std::size_t kHeaderLineLength = 74;
+// The bare name of a routine whose first line gives none.
+constexpr std::string_view kUnknownName = "unknown";
 
 // The numbered stretches of one of the two open procedures.
 struct Stretches {
@@ -32,11 +35,13 @@ constexpr Stretches kFunctionStretches{800, 800, 820, 850, 850};
 // link, a named pipe, a device, a directory), a file that may not be
 // written, or one that holds something and begins with no routine
 // header.  An empty file or a routine file of an earlier extraction may
-// be replaced.
-bool isInTheWay(Program& program, const std::string& fileName) {
+// be replaced.  `facts` is left telling what stands at the name.
+bool isInTheWay(Program& program, const std::string& fileName,
+                std::optional<FileFacts>& facts) {
   const ExtractionRecord& record = program.extraction;
+  facts.reset();
   if (record.isTaken(fileName)) return true;
-  const auto facts = program.files.examine(fileName, kHeaderMark.size());
+  facts = program.files.examine(fileName, kHeaderMark.size());
   if (!facts) return false;
   if (facts->kind != FileFacts::Kind::Regular) return true;
   if (record.isTaken(facts->identity) || !facts->writable) return true;
@@ -46,17 +51,19 @@ bool isInTheWay(Program& program, const std::string& fileName) {
 // Turns the bare name in outputName into the routine file's name, taking
 // the first numbered name that harms nothing when the plain one would.
 // Numbers go after the stem, the name as it stands without its dots and
-// with its refused bytes replaced.
-void chooseOutputName(Program& program) {
+// with its refused bytes replaced.  Returns what stands at the name
+// chosen (nothing, or a file that may be replaced).
+std::optional<FileFacts> chooseOutputName(Program& program) {
   SharedState& state = program.state;
   const std::string stem = routineFileStem(state.outputName);
   makeOutputName(program);
-  if (!isInTheWay(program, state.outputName)) return;
+  std::optional<FileFacts> facts;
+  if (!isInTheWay(program, state.outputName, facts)) return facts;
   for (int number = program.extraction.firstNumberFor(stem);; ++number) {
     state.outputName = numberedName(stem, number) + ".bas";
-    if (!isInTheWay(program, state.outputName)) {
+    if (!isInTheWay(program, state.outputName, facts)) {
       program.extraction.recordNumberUsed(stem, number);
-      return;
+      return facts;
     }
   }
 }
@@ -74,7 +81,7 @@ void openRoutineFile(Program& program, std::size_t start,
     state.outputName = nameBeforeFirstBlank(state.currentLine);
   });
   const bool counted = atLine(at.checkName, [&] {
-    if (state.outputName.empty()) state.outputName = "unknown";
+    if (state.outputName.empty()) state.outputName = kUnknownName;
     if (state.routineCount == 0) {
       // The extractions count every routine before they ask for its
       // file, so this is a guard only; the notice ends the program.
@@ -101,11 +108,27 @@ void openRoutineFile(Program& program, std::size_t start,
 }  // namespace
 
 void openSubFile(Program& program) {
-  openRoutineFile(program, 5, kSubStretches);
+  openRoutineFile(program, routineNameStart(RoutineKind::Sub), kSubStretches);
 }
 
 void openFunctionFile(Program& program) {
-  openRoutineFile(program, 10, kFunctionStretches);
+  openRoutineFile(program, routineNameStart(RoutineKind::Function), kFunctionStretches);
+}
+
+std::string routineFileNameFor(Program& program, RoutineKind kind, std::string_view firstLine) {
+  SharedState& state = program.state;
+  const std::size_t start = routineNameStart(kind);
+  state.outputName = nameBeforeFirstBlank(firstLine.substr(std::min(start - 1, firstLine.size())));
+  if (state.outputName.empty()) state.outputName = kUnknownName;
+  const std::optional<FileFacts> facts = chooseOutputName(program);
+  // Opening for output keeps the file that stands at the name, under its
+  // entry's name; with nothing there, the name is created as chosen.
+  if (!facts) {
+    program.extraction.recordWritten(state.outputName);
+    return state.outputName;
+  }
+  program.extraction.recordWritten(facts->name, facts->identity);
+  return facts->name;
 }
 
 void makeOutputName(Program& program) {

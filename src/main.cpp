@@ -33,6 +33,7 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Usage: kestrin [-C DIR] [--] [SOURCE [ROUTINE]]\n"
+    "       kestrin --list [-C DIR] [--] SOURCE [ROUTINE]\n"
     "       kestrin -h | --help | -V | --version\n"
     "\n"
     "Kestrin takes BASIC programs apart.  It copies every procedure of a\n"
@@ -48,6 +49,10 @@ constexpr std::string_view kUsage =
     "                        holds PRINT (the slash may be left off)\n"
     "\n"
     "Options:\n"
+    "  --list                write nothing: list the routines that the\n"
+    "                        extraction would take, one a line, five fields\n"
+    "                        apart by tabs: name, SUB or FUNCTION, first and\n"
+    "                        end line number, the routine file it would write\n"
     "  -C DIR                work in DIR, as if started there\n"
     "  --                    end of the options: what follows is SOURCE and\n"
     "                        ROUTINE, even when it begins with \"-\"\n"
@@ -103,9 +108,10 @@ int endBySignal(int signal) {
 // re-raised once the files are stored, the devices closed (a sound
 // recording is written as its speaker goes) and the terminal given back.
 kestrin::ProgramEnd run(kestrin::Console& console, kestrin::Report& report,
-                        const std::vector<std::string>& args) {
+                        const std::vector<std::string>& args,
+                        kestrin::Work work = kestrin::Work::kExtract) {
   try {
-    return kestrin::runProgram(console, report, args);
+    return kestrin::runProgram(console, report, args, kestrin::systemDisk(), work);
   } catch (const std::exception& e) {
     return {1, 0, {std::string("internal error: ") + e.what()}, true};
   } catch (...) {
@@ -160,10 +166,16 @@ int main(int argc, char** argv) {
   }
   const std::vector<std::string>& args = options.tail;
 
-  const bool onTerminal =
-      isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1 && kestrin::Terminal::canDrive(STDOUT_FILENO);
+  // The listing for scripts draws nothing, even on a terminal.
+  const bool listing = options.listForScripts;
+  const bool onTerminal = !listing && isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1 &&
+                          kestrin::Terminal::canDrive(STDOUT_FILENO);
   // A tail of blanks is no tail: without a terminal the menu could never
   // be answered, so the batch form needs a file name.
+  if (listing && kestrin::commandTailOf(args).empty()) {
+    print(stderr, "kestrin: option '--list' needs a source name\nTry 'kestrin --help'.\n");
+    return 2;
+  }
   if (!onTerminal && kestrin::commandTailOf(args).empty()) {
     print(stderr, "kestrin: needs a terminal, or a source file name to extract (see kestrin --help)\n");
     return 2;
@@ -178,10 +190,12 @@ int main(int argc, char** argv) {
     kestrin::BatchKeyboard keyboard(&signals);
     kestrin::MuteSpeaker speaker;
     kestrin::Console console({display, keyboard, speaker, clock}, noColorWanted(), false);
-    kestrin::StreamReport report(stdout, stderr);
-    kestrin::ProgramEnd end = run(console, report, args);
-    // Standard output only names what was written: the work has gone on
-    // to its end, and only now is its failure told.
+    // The listing's messages are Kestrin's word to a script.
+    kestrin::StreamReport report(stdout, stderr, listing ? "kestrin: " : "");
+    kestrin::ProgramEnd end =
+        run(console, report, args, listing ? kestrin::Work::kListForScripts : kestrin::Work::kExtract);
+    // Standard output only names what was written (or listed): the work
+    // has gone on to its end, and only now is its failure told.
     if (const int error = report.finishOut(); error != 0)
       addFailure(end, std::string("standard output: ") + std::strerror(error));
     return finish(end);

@@ -10,6 +10,7 @@
 #include "extract/extract_all.h"
 #include "extract/extract_named.h"
 #include "extract/routine_listing.h"
+#include "extract/script_listing.h"
 #include "basic/basic_error.h"
 #include "basic/trap_lines.h"
 
@@ -17,10 +18,14 @@ namespace kestrin {
 namespace {
 
 // The menu and the work chosen there, until the program ends.
-[[noreturn]] void runMainLoop(Program& program) {
+[[noreturn]] void runMainLoop(Program& program, Work work) {
   SharedState& state = program.state;
   for (;;) {
     runMainMenu(program);
+    if (work == Work::kListForScripts) {
+      listRoutinesForScripts(program, state.entry);
+      sayFarewell(program);
+    }
     if (state.listToScreen == 1) {
       listRoutineNames(program);
       state.listToScreen = 0;
@@ -41,14 +46,14 @@ namespace {
 }
 
 // Start-up and the main loop, every statement of the driver in line 10.
-void runTrapped(Program& program, const std::vector<std::string>& args) {
+void runTrapped(Program& program, const std::vector<std::string>& args, Work work) {
   atLine(trap_line::kDriver, [&] {
     detectDisplay(program);
     if (program.state.displayMode == "C") program.console.setColor(14, 1);
     showTitle(program);
     program.state.commandTail = commandTailOf(args);
     parseCommandLine(program);
-    runMainLoop(program);
+    runMainLoop(program, work);
   });
 }
 
@@ -93,14 +98,14 @@ void detectDisplay(Program& program) {
 }
 
 ProgramEnd runProgram(Console& console, Report& report, const std::vector<std::string>& args,
-                      Disk& disk) {
+                      Disk& disk, Work work) {
   // Made first, so that its end action (storing and closing the channels
   // still open) is registered before anything can end the program.
   FileChannels files(console, disk);
   Program program{SharedState{}, console, files, report};
   try {
     try {
-      runTrapped(program, args);
+      runTrapped(program, args, work);
     } catch (const BasicError& error) {
       // The trap: the stretch that claimed the error gives its line.
       const int line = error.lineNumber() != 0 ? error.lineNumber() : 10;

@@ -22,6 +22,8 @@ Options parseOptions(const std::vector<std::string>& args) {
       return stop(Options::Action::kHelp);
     } else if (arg == "-V" || arg == "--version") {
       return stop(Options::Action::kVersion);
+    } else if (arg == "--list") {
+      options.listForScripts = true;
     } else if (arg == "-C") {
       if (i + 1 == args.size()) return stop(Options::Action::kRefuse, "option '-C' needs a directory");
       options.directories.push_back(args[++i]);

@@ -4,6 +4,8 @@
 //   -V, --version   the version
 //   -C DIR, -CDIR   work in DIR, as if started there (several apply in
 //                   turn, each from the one before, as with make and tar)
+//   --list          list the routines of the source that the command
+//                   tail names, for a script, instead of extracting them
 //   --              the end of the options: every argument after it
 //                   belongs to the command tail
 //
@@ -25,6 +27,8 @@ struct Options {
   Action action = Action::kRun;
   // For kRefuse: why, without the leading "kestrin: ".
   std::string refusal;
+  // --list: the routines are listed, not extracted.
+  bool listForScripts = false;
   // The directories of -C, in the order given.
   std::vector<std::string> directories;
   // The arguments that make the command tail.

@@ -27,6 +27,10 @@ void ExtractionRecord::recordWritten(std::string_view fileName, FileIdentity fil
   files_.insert(file);
 }
 
+void ExtractionRecord::recordWritten(std::string_view fileName) {
+  written_.insert(lowerCased(fileName));
+}
+
 int ExtractionRecord::firstNumberFor(std::string_view bareName) const {
   auto found = nextNumber_.find(lowerCased(bareName));
   return found == nextNumber_.end() ? 2 : found->second;

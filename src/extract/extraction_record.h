@@ -26,6 +26,9 @@ class ExtractionRecord {
   // extraction, under whatever name (a hard link, say).
   bool isTaken(const FileIdentity& file) const;
   void recordWritten(std::string_view fileName, FileIdentity file);
+  // A name taken by a routine file that a dry run would write, where no
+  // file stands yet.
+  void recordWritten(std::string_view fileName);
 
   // The first number worth trying after a bare name (letter case
   // ignored): the numbers below it are known to be taken already.

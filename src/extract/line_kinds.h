@@ -3,9 +3,14 @@
 // is no match and a line shorter than the prefix never matches it.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace kestrin {
+
+// The two kinds of routine: a routine's kind follows its first line, the
+// footer's kind its end line.
+enum class RoutineKind : std::uint8_t { Sub, Function };
 
 // The extractions' tests.  Only the prefix counts: "SUBTOTAL = 1" begins
 // a routine, and so does a line holding "SUB" alone.

@@ -1,6 +1,7 @@
 #include "extract/routine_files.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "program/error_trap.h"
@@ -17,6 +18,8 @@ namespace {
 constexpr std::string_view kHeaderMark = "'> ";
 // The part of a routine's first line that its header shows.
 constexpr std::size_t kHeaderLineLength = 74;
+// The bare name of a routine whose first line gives none.
+constexpr std::string_view kUnknownName = "unknown";
 
 // The numbered stretches of one of the two open procedures.
 struct Stretches {
@@ -39,10 +42,12 @@ constexpr Stretches kFunctionStretches{trap_line::kFunctionName, trap_line::kFun
 // link, a named pipe, a device, a directory), a file that may not be
 // written, or one that holds something and begins with no routine
 // header.  An empty file or a routine file of an earlier extraction may
-// be replaced.
-bool isInTheWay(Program& program, const ExtractionRecord& record, const std::string& fileName) {
+// be replaced.  `facts` is left telling what stands at the name.
+bool isInTheWay(Program& program, const ExtractionRecord& record, const std::string& fileName,
+                std::optional<FileFacts>& facts) {
+  facts.reset();
   if (record.isTaken(fileName)) return true;
-  const auto facts = program.files.examine(fileName, kHeaderMark.size());
+  facts = program.files.examine(fileName, kHeaderMark.size());
   if (!facts) return false;
   if (facts->kind != FileFacts::Kind::Regular) return true;
   if (record.isTaken(facts->identity) || !facts->writable) return true;
@@ -52,17 +57,19 @@ bool isInTheWay(Program& program, const ExtractionRecord& record, const std::str
 // Turns the bare name in outputName into the routine file's name, taking
 // the first numbered name that harms nothing when the plain one would.
 // Numbers go after the stem, the name as it stands without its dots and
-// with its refused bytes replaced.
-void chooseOutputName(Program& program, ExtractionRecord& record) {
+// with its refused bytes replaced.  Returns what stands at the name
+// chosen (nothing, or a file that may be replaced).
+std::optional<FileFacts> chooseOutputName(Program& program, ExtractionRecord& record) {
   SharedState& state = program.state;
   const std::string stem = routineFileStem(state.outputName);
   makeOutputName(program);
-  if (!isInTheWay(program, record, state.outputName)) return;
+  std::optional<FileFacts> facts;
+  if (!isInTheWay(program, record, state.outputName, facts)) return facts;
   for (int number = record.firstNumberFor(stem);; ++number) {
     state.outputName = numberedName(stem, number) + ".bas";
-    if (!isInTheWay(program, record, state.outputName)) {
+    if (!isInTheWay(program, record, state.outputName, facts)) {
       record.recordNumberUsed(stem, number);
-      return;
+      return facts;
     }
   }
 }
@@ -80,7 +87,7 @@ void openRoutineFile(Program& program, ExtractionRecord& record, std::size_t sta
     state.outputName = nameBeforeFirstBlank(state.currentLine);
   });
   const bool counted = atLine(at.checkName, [&] {
-    if (state.outputName.empty()) state.outputName = "unknown";
+    if (state.outputName.empty()) state.outputName = kUnknownName;
     if (state.routineCount == 0) {
       // The extractions count every routine before they ask for its
       // file, so this is a guard only; the notice ends the program.
@@ -107,11 +114,28 @@ void openRoutineFile(Program& program, ExtractionRecord& record, std::size_t sta
 }  // namespace
 
 void openSubFile(Program& program, ExtractionRecord& record) {
-  openRoutineFile(program, record, 5, kSubStretches);
+  openRoutineFile(program, record, routineNameStart(RoutineKind::Sub), kSubStretches);
 }
 
 void openFunctionFile(Program& program, ExtractionRecord& record) {
-  openRoutineFile(program, record, 10, kFunctionStretches);
+  openRoutineFile(program, record, routineNameStart(RoutineKind::Function), kFunctionStretches);
+}
+
+std::string routineFileNameFor(Program& program, ExtractionRecord& record, RoutineKind kind,
+                               std::string_view firstLine) {
+  SharedState& state = program.state;
+  const std::size_t start = routineNameStart(kind);
+  state.outputName = nameBeforeFirstBlank(firstLine.substr(std::min(start - 1, firstLine.size())));
+  if (state.outputName.empty()) state.outputName = kUnknownName;
+  const std::optional<FileFacts> facts = chooseOutputName(program, record);
+  // Opening for output keeps the file that stands at the name, under its
+  // entry's name; with nothing there, the name is created as chosen.
+  if (!facts) {
+    record.recordWritten(state.outputName);
+    return state.outputName;
+  }
+  record.recordWritten(facts->name, facts->identity);
+  return facts->name;
 }
 
 void makeOutputName(Program& program) {

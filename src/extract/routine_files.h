@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "extract/line_kinds.h"
+
 namespace kestrin {
 
 struct Program;
@@ -23,5 +25,21 @@ void openSubFile(Program& program, ExtractionRecord& record);
 void openFunctionFile(Program& program, ExtractionRecord& record);
 void makeOutputName(Program& program);
 void writeRoutineHeader(Program& program, std::string_view firstLine);
+
+// Where a routine's name begins on its first line (1-based): after the
+// keyword SUB, or FUNCTION, and one character.
+constexpr std::size_t routineNameStart(RoutineKind kind) {
+  return kind == RoutineKind::Sub ? 5 : 10;
+}
+
+// The dry run of opening a routine file: the name under which the file
+// for a routine of `kind` with this first line would be written now, as
+// it would stand in the directory, by the same rules and the same record
+// (`record`) as openSubFile and openFunctionFile.  Opens,
+// creates and changes no file, but records the name as written, so that
+// the later routines of the same dry run are numbered past it.  Uses
+// state.outputName as its scratch; makeOutputName carries line 300.
+std::string routineFileNameFor(Program& program, ExtractionRecord& record, RoutineKind kind,
+                               std::string_view firstLine);
 
 }  // namespace kestrin

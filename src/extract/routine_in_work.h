@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "extract/line_kinds.h"
+
 namespace kestrin {
 
 struct Program;
 class ExtractionRecord;
-
-enum class RoutineKind { Sub, Function };
 
 // The start of an extraction of the source `name`: no routine counted or
 // open, nothing written yet (`record` started afresh), the progress row's "Processing " + name, and

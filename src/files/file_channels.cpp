@@ -328,6 +328,7 @@ std::optional<FileFacts> FileChannels::examine(std::string_view name, std::size_
     throw BasicError(errno == ENOTDIR ? 76 : 75);
   }
   FileFacts facts;
+  facts.name = path;
   facts.size = info.st_size;
   facts.identity = identityOfStat(info);
   if (S_ISLNK(info.st_mode)) facts.kind = FileFacts::Kind::SymbolicLink;

@@ -50,6 +50,8 @@ struct FileIdentity {
 struct FileFacts {
   enum class Kind { Regular, SymbolicLink, Other };  // Other: a directory, a pipe, a device, a socket
   Kind kind = Kind::Other;
+  // The name as it stands in the directory (its entry's letter case).
+  std::string name;
   std::int64_t size = 0;
   FileIdentity identity;
   // A regular file that this process may open for writing.

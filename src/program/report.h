@@ -31,6 +31,8 @@ class Report {
   // A line for standard error, once the screen is done with (without
   // the "kestrin: " that goes before it).
   virtual void closingLine(std::string_view) {}
+  // A line of the listing for scripts (kestrin --list), for standard output.
+  virtual void listedRoutine(std::string_view) {}
 };
 
 // The message as a line of its own: without the screen's lead-in
@@ -75,17 +77,22 @@ class ScreenReport : public Report {
   std::vector<std::string> closingLines_;
 };
 
-// The batch form's report: routine file names to `out`, messages to `err`,
-// each as one plain line.  A failure to write `out` is kept (the first
+// The batch form's report: routine file names and listing lines to `out`,
+// messages to `err`, each as one plain line.  A failure to write `out` is kept (the first
 // one's errno) and writing goes on: standard output only tells what was
 // done, so it must not stop the work.
 class StreamReport : public Report {
  public:
-  StreamReport(std::FILE* out, std::FILE* err) : out_(out), err_(err) {}
-  void routineFile(std::string_view name) override {
-    if (!line(out_, name) && outError_ == 0) outError_ = errno != 0 ? errno : EIO;
+  // The messages go after `messagePrefix` ("kestrin: " for the listing
+  // for scripts, whose messages are no screen's).
+  StreamReport(std::FILE* out, std::FILE* err, std::string_view messagePrefix = {})
+      : out_(out), err_(err), messagePrefix_(messagePrefix) {}
+  void routineFile(std::string_view name) override { toOut(name); }
+  void listedRoutine(std::string_view text) override { toOut(text); }
+  void message(std::string_view text) override {
+    std::fwrite(messagePrefix_.data(), 1, messagePrefix_.size(), err_);
+    line(err_, text);
   }
-  void message(std::string_view text) override { line(err_, text); }
   void closingLine(std::string_view text) override {
     std::fputs("kestrin: ", err_);
     line(err_, text);
@@ -105,8 +112,12 @@ class StreamReport : public Report {
     const bool whole = std::fwrite(text.data(), 1, text.size(), to) == text.size();
     return std::fputc('\n', to) != EOF && whole;
   }
+  void toOut(std::string_view text) {
+    if (!line(out_, text) && outError_ == 0) outError_ = errno != 0 ? errno : EIO;
+  }
   std::FILE* out_;
   std::FILE* err_;
+  std::string messagePrefix_;
   int outError_ = 0;
 };
 

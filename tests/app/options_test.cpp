@@ -64,3 +64,29 @@ TEST(ParseOptions, TakesTheOptionsAndLeavesTheCommandTail) {
 
 }  // namespace
 }  // namespace kestrin
+
+namespace kestrin {
+namespace {
+
+TEST(ParseOptions, ListForScriptsStandsAnywhereBeforeTheEnd) {
+  const struct {
+    Strings args;
+    bool list;
+    Strings tail;
+  } cases[] = {
+      {{"--list", "demo"}, true, {"demo"}},
+      {{"demo", "/max", "--list"}, true, {"demo", "/max"}},
+      {{"-C", "d", "--list", "--", "demo"}, true, {"demo"}},
+      {{"demo", "--", "--list"}, false, {"demo", "--list"}},
+      {{"demo"}, false, {"demo"}},
+  };
+  for (const auto& c : cases) {
+    const Options options = parseOptions(c.args);
+    EXPECT_EQ(options.action, Action::kRun);
+    EXPECT_EQ(options.listForScripts, c.list) << c.args.back();
+    EXPECT_EQ(options.tail, c.tail);
+  }
+}
+
+}  // namespace
+}  // namespace kestrin

@@ -1,15 +1,10 @@
 // Kestrin as a plain command in a script: standard input and output are
 // pipes, so nothing is drawn and nothing waits.  Standard output names the
 // routine files written; standard error carries the messages.
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -17,109 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "e2e/batch_run.h"
 #include "e2e/pty_session.h"
-
-extern char** environ;
 
 namespace kestrin::e2e {
 namespace {
-
-struct BatchRun {
-  std::string out;
-  std::string err;
-  int status = -1;  // exit status; -1 when killed by a signal
-  std::chrono::milliseconds elapsed{};
-};
-
-// Where standard output goes: a pipe that is read, /dev/full, or a pipe
-// whose reader has gone (as behind `| head -n 1` once head has ended).
-enum class Output { kPipe, kFull, kClosedPipe };
-
-// Runs build/kestrin with `args` in `dir`, standard input from /dev/null,
-// standard output and error into pipes.
-BatchRun runBatch(const std::filesystem::path& dir, const std::vector<std::string>& args,
-                  Output output = Output::kPipe) {
-  int outPipe[2];
-  int errPipe[2];
-  EXPECT_EQ(pipe(outPipe), 0);
-  EXPECT_EQ(pipe(errPipe), 0);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  if (output == Output::kFull) {
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
-  } else {
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
-  }
-  if (output == Output::kClosedPipe) close(outPipe[0]);
-  posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
-  if (output != Output::kClosedPipe) posix_spawn_file_actions_addclose(&actions, outPipe[0]);
-  posix_spawn_file_actions_addclose(&actions, errPipe[0]);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-
-  std::vector<std::string> argStrings{KESTRIN_BINARY};
-  argStrings.insert(argStrings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argStrings) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  // A terminal type that could be driven, so that only the pipes make
-  // this the batch form.
-  std::vector<std::string> envStrings{"PATH=/usr/bin:/bin", "TERM=xterm-256color",
-                                      "KESTRIN_SOUND=off"};
-  for (char** e = environ; *e; ++e) {
-    const std::string var = *e;
-    if (var.rfind("ASAN_OPTIONS=", 0) == 0 || var.rfind("UBSAN_OPTIONS=", 0) == 0)
-      envStrings.push_back(var);
-  }
-  std::vector<char*> envp;
-  for (auto& e : envStrings) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  BatchRun run;
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(outPipe[1]);
-  close(errPipe[1]);
-  EXPECT_EQ(spawned, 0);
-
-  std::array<pollfd, 2> fds{{{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}}};
-  std::array<std::string*, 2> into{&run.out, &run.err};
-  int open = 2;
-  if (output == Output::kClosedPipe) {
-    fds[0].fd = -1;
-    --open;
-  }
-  const auto deadline = start + kDefaultWait;
-  while (open > 0 && std::chrono::steady_clock::now() < deadline) {
-    if (poll(fds.data(), fds.size(), 100) <= 0) continue;
-    for (std::size_t i = 0; i < fds.size(); ++i) {
-      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
-      char buffer[4096];
-      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        into[i]->append(buffer, static_cast<std::size_t>(n));
-      } else {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-      }
-    }
-  }
-  for (auto& fd : fds)
-    if (fd.fd >= 0) close(fd.fd);
-  if (open > 0) kill(pid, SIGKILL);  // it hung: the test fails on its status
-
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - start);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
 
 std::string manyRoutines(int count) {
   std::string source;

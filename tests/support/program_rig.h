@@ -24,7 +24,9 @@ class RecordingReport : public Report {
   void routineFile(std::string_view name) override { files.emplace_back(name); }
   void message(std::string_view text) override { messages.emplace_back(text); }
   void closingLine(std::string_view text) override { closingLines.emplace_back(text); }
+  void listedRoutine(std::string_view text) override { listed.emplace_back(text); }
   std::vector<std::string> files;
+  std::vector<std::string> listed;
   std::vector<std::string> messages;
   std::vector<std::string> closingLines;
 };

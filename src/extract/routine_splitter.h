@@ -1,0 +1,134 @@
+// The routine splitter: fed a source's lines one by one, it says what an
+// extraction does with each of them -- where a routine begins, which
+// lines belong to it, where and how it ends -- and nothing else: it
+// writes nothing, opens nothing and draws nothing.
+//
+// It follows the four tests that an extraction runs on every line, in
+// their order: "SUB" (a first line), "END SUB" (an end line), "FUNCT"
+// (a first line), "END FUNCT" (an end line), then the copy step that
+// writes the line while a routine is open.  A first line is written as
+// the routine file's header and then emptied, so no later test matches
+// it and the copy step writes it as the empty line 2 of the file.  At
+// most one test acts on a line.
+//
+// The two extractions differ only in their rules (SplitRules): which
+// first lines are wanted, and whether an empty line goes before the
+// footer that an "END SUB" line brings.  In both, an end line acts only
+// while a routine is open; a first line that is not wanted is an
+// ordinary line (copied inside a routine, passed over outside one).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "extract/line_kinds.h"
+
+namespace kestrin {
+
+// What the copy step writes to the routine file in work.
+enum class CopiedLine : std::uint8_t {
+  kNothing,    // no routine is open (or the line just ended one)
+  kLine,       // the line as read, a body line
+  kEmptyLine,  // the emptied first line: line 2 of the routine file
+};
+
+// What to do with one line, in this order:
+//   1. closeUnended: close the routine file still open (its routine had
+//      no end line) without a footer;
+//   2. begin: count a routine of `kind` and open its routine file, whose
+//      header is made from this line as read;
+//   3. end: write an empty line first when emptyLineBeforeFooter, then
+//      the footer of `kind` (the end line's kind, not the routine's: an
+//      "END FUNCT" line ends a SUB with the function footer), and close
+//      the routine file;
+//   4. copy: write what `copy` says to the routine file in work.
+// begin and end never both hold; closeUnended holds only with begin.
+struct LineActions {
+  bool closeUnended = false;
+  bool begin = false;
+  bool end = false;
+  bool emptyLineBeforeFooter = false;
+  RoutineKind kind = RoutineKind::Sub;  // begin: the routine's; end: the footer's
+  CopiedLine copy = CopiedLine::kNothing;
+
+  bool operator==(const LineActions&) const = default;
+};
+
+struct SplitRules {
+  // The first lines wanted: every one when empty; else only those whose
+  // capitalised form (a to z turned into A to Z) holds this text.
+  std::string_view target;
+  // An empty line before the footer that an "END SUB" line brings (the
+  // named extraction writes one; "END FUNCT" never has it).
+  bool emptyLineBeforeSubFooter = false;
+
+  // The extraction of all routines.
+  static SplitRules everyRoutine() { return {}; }
+  // The extraction of the routines whose first line holds `target`
+  // (which must outlive the splitter).
+  static SplitRules namedRoutines(std::string_view target) { return {target, true}; }
+};
+
+class RoutineSplitter {
+ public:
+  explicit RoutineSplitter(SplitRules rules = SplitRules::everyRoutine()) : rules_(rules) {}
+
+  // The actions for the next line of the source.  Cheap: no allocation
+  // and, for most lines, one or two comparisons of the first bytes.
+  LineActions step(std::string_view line) {
+    if (beginsSub(line)) {
+      if (wanted(line)) return beginRoutine(RoutineKind::Sub);
+    } else if (beginsFunction(line)) {
+      if (wanted(line)) return beginRoutine(RoutineKind::Function);
+    } else if (inRoutine_) {
+      if (endsSub(line)) return endRoutine(RoutineKind::Sub, rules_.emptyLineBeforeSubFooter);
+      if (endsFunction(line)) return endRoutine(RoutineKind::Function, false);
+    }
+    LineActions actions;
+    actions.copy = inRoutine_ ? CopiedLine::kLine : CopiedLine::kNothing;
+    return actions;
+  }
+
+  // The end of the source: true when a routine file is still open (its
+  // routine had no end line), to be closed without a footer.  The
+  // splitter is then ready for another source.
+  bool finish() {
+    const bool unended = inRoutine_;
+    inRoutine_ = false;
+    return unended;
+  }
+
+  // Whether a routine is open: its lines are being copied.
+  bool inRoutine() const { return inRoutine_; }
+
+ private:
+  bool wanted(std::string_view firstLine) const {
+    return rules_.target.empty() || holdsTarget(firstLine);
+  }
+  // The search in the capitalised line, capitalising as it compares.
+  bool holdsTarget(std::string_view firstLine) const;
+
+  LineActions beginRoutine(RoutineKind kind) {
+    LineActions actions;
+    actions.closeUnended = inRoutine_;
+    actions.begin = true;
+    actions.kind = kind;
+    actions.copy = CopiedLine::kEmptyLine;
+    inRoutine_ = true;
+    return actions;
+  }
+
+  LineActions endRoutine(RoutineKind kind, bool emptyLineBefore) {
+    LineActions actions;
+    actions.end = true;
+    actions.emptyLineBeforeFooter = emptyLineBefore;
+    actions.kind = kind;
+    inRoutine_ = false;
+    return actions;
+  }
+
+  SplitRules rules_;
+  bool inRoutine_ = false;
+};
+
+}  // namespace kestrin

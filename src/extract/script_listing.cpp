@@ -1,0 +1,93 @@
+#include "extract/script_listing.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "program/error_trap.h"
+#include "program/program.h"
+#include "basic/trap_lines.h"
+#include "extract/extraction_record.h"
+#include "extract/routine_files.h"
+
+namespace kestrin {
+
+const RoutineSpan* RoutineSpans::line(std::string_view text) {
+  ++lineNumber_;
+  const LineActions actions = splitter_.step(text);
+  const RoutineSpan* completed = nullptr;
+  if (actions.closeUnended) {
+    // Cut short: its routine file received the lines up to this one.
+    open_.endLine = lineNumber_ - 1;
+    done_ = std::move(open_);
+    completed = &done_;
+  }
+  if (actions.begin) {
+    open_.kind = actions.kind;
+    open_.firstLine = lineNumber_;
+    open_.endLine = 0;
+    open_.firstLineText.assign(text);
+  } else if (actions.end) {
+    open_.endLine = lineNumber_;
+    done_ = std::move(open_);
+    completed = &done_;
+  }
+  return completed;
+}
+
+const RoutineSpan* RoutineSpans::finish() {
+  if (!splitter_.finish()) return nullptr;
+  open_.endLine = lineNumber_;
+  done_ = std::move(open_);
+  return &done_;
+}
+
+std::string_view listedRoutineName(std::string_view firstLine, RoutineKind kind) {
+  const std::size_t start = std::min(routineNameStart(kind) - 1, firstLine.size());
+  std::string_view name = firstLine.substr(start);
+  const std::size_t first = name.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  name.remove_prefix(first);
+  return name.substr(0, name.find_first_of(" \t("));
+}
+
+std::string listingLine(const RoutineSpan& routine, std::string_view fileName) {
+  std::string line(listedRoutineName(routine.firstLineText, routine.kind));
+  line += routine.kind == RoutineKind::Sub ? "\tSUB\t" : "\tFUNCTION\t";
+  line += std::to_string(routine.firstLine);
+  line += '\t';
+  line += std::to_string(routine.endLine);
+  line += '\t';
+  line += fileName;
+  return line;
+}
+
+void listRoutinesForScripts(Program& program, const std::string& name) {
+  SharedState& state = program.state;
+  FileChannels& files = program.files;
+  atLine(trap_line::kRoutineListing, [&] {
+    // The record of a dry run: the source, and every routine file that
+    // the extraction would write, as if written.
+    ExtractionRecord record;
+    record.start(name);
+    state.inputChannel = files.freeChannel();
+    files.openForInput(name, state.inputChannel);
+    record.recordSource(files.identityOf(state.inputChannel));
+
+    RoutineSpans spans(state.targetName.empty() ? SplitRules::everyRoutine()
+                                                : SplitRules::namedRoutines(state.targetName));
+    const auto list = [&](const RoutineSpan* routine) {
+      if (routine == nullptr) return;
+      const std::string fileName =
+          routineFileNameFor(program, record, routine->kind, routine->firstLineText);
+      program.report.listedRoutine(listingLine(*routine, fileName));
+    };
+    while (!files.atEnd(state.inputChannel)) {
+      files.readLine(state.inputChannel, state.currentLine);
+      list(spans.line(state.currentLine));
+    }
+    list(spans.finish());
+    files.closeChannel(state.inputChannel);
+  });
+}
+
+}  // namespace kestrin

@@ -1,0 +1,75 @@
+// The routine listing for scripts (kestrin --list NAME [ROUTINE]): one
+// line per routine that the extraction would take, five fields apart by
+// tabs -- the routine's name, its kind, the line numbers of its first and
+// of its end line, and the routine file that an extraction started now
+// would write -- and nothing written into the directory.
+//
+// The fields:
+// - name: the first line's text where the file name is taken from
+//   (after the keyword SUB or FUNCTION and one character), its leading
+//   blanks skipped, up to the first blank, tab or "(": whole, not cut to
+//   8 characters.  Empty when the line holds none ("SUB" alone).
+// - kind: SUB for a first line beginning "SUB", FUNCTION for one
+//   beginning "FUNCT", as the extraction takes them: "SUBTOTAL = 1" is a
+//   SUB named OTAL, "FUNCTIONAL x" a FUNCTION named L.
+// - first and end line, counted from 1.  The end line is the line that
+//   ends the routine; a routine that has none ends at the last line its
+//   routine file receives: the line before the first line that cuts it
+//   short (the next routine begun while it is open), else the source's
+//   last line.
+// - file: the routine file's name as the extraction would choose it now,
+//   numbered names included (see routineFileNameFor).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "extract/line_kinds.h"
+#include "extract/routine_splitter.h"
+
+namespace kestrin {
+
+struct Program;
+
+// Where one routine stands in its source.
+struct RoutineSpan {
+  RoutineKind kind = RoutineKind::Sub;
+  std::uint64_t firstLine = 0;
+  std::uint64_t endLine = 0;
+  std::string firstLineText;
+};
+
+// Fed a source's lines, tells each routine that the splitter's rules
+// take, once its end is known.  Routines come in the order they begin.
+class RoutineSpans {
+ public:
+  explicit RoutineSpans(SplitRules rules) : splitter_(rules) {}
+
+  // Takes the next line; the routine that it completes (by its end line,
+  // or by beginning the next routine while one is open), or nullptr.  The
+  // routine handed back stays valid until the next call.
+  const RoutineSpan* line(std::string_view text);
+  // The end of the source: the routine still open, or nullptr.
+  const RoutineSpan* finish();
+
+ private:
+  RoutineSplitter splitter_;
+  std::uint64_t lineNumber_ = 0;
+  RoutineSpan open_;
+  RoutineSpan done_;
+};
+
+// The name field of a routine's first line.
+std::string_view listedRoutineName(std::string_view firstLine, RoutineKind kind);
+
+// One line of the listing, without its line end.
+std::string listingLine(const RoutineSpan& routine, std::string_view fileName);
+
+// Lists the routines of the source `name` to program.report (listedRoutine),
+// those whose first line holds state.targetName when it is not "", by the
+// extraction's rules.  Reads the source on state.inputChannel and writes
+// nothing.  Error trap line 1700, as the screen listing.
+void listRoutinesForScripts(Program& program, const std::string& name);
+
+}  // namespace kestrin

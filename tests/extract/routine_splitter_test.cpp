@@ -1,0 +1,235 @@
+// The routine splitter: lines in, what the extraction does with each
+// out; and, over many sources, that routine files made by its word are
+// byte for byte those that both extractions write.
+#include "extract/routine_splitter.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "extract/extract_all.h"
+#include "extract/extract_named.h"
+#include "extract/extract_rig.h"
+
+namespace kestrin::testing {
+namespace {
+
+const char* kindName(RoutineKind kind) { return kind == RoutineKind::Sub ? "SUB" : "FUNCTION"; }
+
+// The actions of one line in a few words, in the order they are done:
+// "close" (an unended routine file, without footer), "begin SUB",
+// "empty line" and "footer FUNCTION", "line" (a body line), "-" (nothing).
+std::string describe(const LineActions& a) {
+  std::vector<std::string> words;
+  if (a.closeUnended) words.emplace_back("close");
+  if (a.begin) words.push_back(std::string("begin ") + kindName(a.kind));
+  if (a.end && a.emptyLineBeforeFooter) words.emplace_back("empty line");
+  if (a.end) words.push_back(std::string("footer ") + kindName(a.kind));
+  if (a.copy == CopiedLine::kLine) words.emplace_back("line");
+  if (a.copy == CopiedLine::kEmptyLine) words.emplace_back("empty line");
+  if (words.empty()) return "-";
+  std::string text = words[0];
+  for (std::size_t i = 1; i < words.size(); ++i) text += ", " + words[i];
+  return text;
+}
+
+struct SplitCase {
+  const char* what;
+  const char* target;  // nullptr: the extraction of all routines
+  std::vector<std::pair<std::string, std::string>> lines;  // line, its actions
+  const char* atEnd;  // "close" or "-"
+};
+
+const SplitCase kCases[] = {
+    {"a SUB and a FUNCTION",
+     nullptr,
+     {{"REM start", "-"},
+      {"SUB A", "begin SUB, empty line"},
+      {"  a", "line"},
+      {"", "line"},
+      {"END SUB", "footer SUB"},
+      {"  between", "-"},
+      {"FUNCTION B", "begin FUNCTION, empty line"},
+      {"END FUNCTION", "footer FUNCTION"}},
+     "-"},
+    {"only the prefix counts, exactly",
+     nullptr,
+     {{"SUB", "begin SUB, empty line"},
+      {"  SUB Tidy", "line"},
+      {"sub tidy", "line"},
+      {"  END SUB", "line"},
+      {"end sub", "line"},
+      {"END SU", "line"},
+      {"FUNC", "line"},
+      {"END FUNC", "line"},
+      {"END SUBROUTINE", "footer SUB"},
+      {"FUNCTx", "begin FUNCTION, empty line"},
+      {"END FUNCTx", "footer FUNCTION"},
+      {"FUNCTIONAL x", "begin FUNCTION, empty line"},
+      {"END FUNCT", "footer FUNCTION"}},
+     "-"},
+    {"the footer follows the end line",
+     nullptr,
+     {{"SUB A", "begin SUB, empty line"},
+      {"END FUNCTION", "footer FUNCTION"},
+      {"FUNCTION B", "begin FUNCTION, empty line"},
+      {"END SUB", "footer SUB"}},
+     "-"},
+    {"end lines outside a routine are passed over",
+     nullptr,
+     {{"END SUB", "-"}, {"END FUNCTION", "-"}, {"SUB A", "begin SUB, empty line"},
+      {"END SUB", "footer SUB"}, {"END FUNCTION", "-"}},
+     "-"},
+    {"a first line inside a routine closes it and begins the next",
+     nullptr,
+     {{"SUB Outer", "begin SUB, empty line"},
+      {"  a", "line"},
+      {"SUBTOTAL = 0", "close, begin SUB, empty line"},
+      {"FUNCTION F", "close, begin FUNCTION, empty line"},
+      {"END SUB", "footer SUB"},
+      {"  c", "-"}},
+     "-"},
+    {"a routine without end line takes the rest and is closed at the end",
+     nullptr,
+     {{"SUB Tail", "begin SUB, empty line"}, {"  x", "line"}, {"END  SUB", "line"}},
+     "close"},
+    {"no lines", nullptr, {}, "-"},
+    {"the named form: the name anywhere in the capitalised first line",
+     "FOO",
+     {{"SUB Foo (x)", "begin SUB, empty line"},
+      {"END SUB", "empty line, footer SUB"},
+      {"SUB Other", "-"},
+      {"  o", "-"},
+      {"END SUB", "-"},
+      {"SUB Tally (foo%)", "begin SUB, empty line"},
+      {"END FUNCTION", "footer FUNCTION"},
+      {"FUNCTION Food", "begin FUNCTION, empty line"},
+      {"END FUNCTION", "footer FUNCTION"},
+      {"sub foo", "-"},
+      {"  SUB Foo", "-"}},
+     "-"},
+    {"the named form: other first lines inside a wanted routine are body lines",
+     "FOO",
+     {{"SUB Foo", "begin SUB, empty line"},
+      {"SUB Bar", "line"},
+      {"FUNCTION Bar", "line"},
+      {"SUBTOTAL = 1", "line"},
+      {"END SUB", "empty line, footer SUB"},
+      {"END SUB", "-"}},
+     "-"},
+    {"the named form: a wanted first line inside a wanted routine",
+     "FOO",
+     {{"SUB Foo", "begin SUB, empty line"},
+      {"  a", "line"},
+      {"SUBTOTAL = foo", "close, begin SUB, empty line"},
+      {"  b", "line"},
+      {"END FUNCTION", "footer FUNCTION"}},
+     "-"},
+    {"the named form: the keyword itself may hold the name",
+     "B",
+     {{"END SUB", "-"},
+      {"FUNCTION Fa", "-"},
+      {"END FUNCTION", "-"},
+      {"SUB A", "begin SUB, empty line"},
+      {"END SUB", "empty line, footer SUB"}},
+     "-"},
+    {"the named form: a wanted routine without end line",
+     "TAIL",
+     {{"SUB Tail", "begin SUB, empty line"}, {"  x", "line"}, {"FUNCTION Other", "line"}},
+     "close"},
+    {"the named form: only a to z are capitalised",
+     "\x81X",
+     {{"SUB \x81x", "begin SUB, empty line"},
+      {"END SUB", "empty line, footer SUB"},
+      {"SUB \x9Ax", "-"},
+      {"SUB \x81", "-"}},
+     "-"},
+};
+
+class RoutineSplitterTable : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(RoutineSplitterTable, SaysWhatEachLineDoes) {
+  const SplitCase& c = GetParam();
+  RoutineSplitter splitter(c.target ? SplitRules::namedRoutines(c.target)
+                                    : SplitRules::everyRoutine());
+  for (const auto& [line, expected] : c.lines) {
+    EXPECT_EQ(describe(splitter.step(line)), expected) << line;
+  }
+  EXPECT_EQ(splitter.finish() ? "close" : "-", std::string(c.atEnd));
+  EXPECT_FALSE(splitter.inRoutine());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RoutineSplitterTable, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+// Routine files as the splitter's word makes them, in the order begun:
+// the header, the lines the copy step writes, the footer.
+std::vector<std::string> filesBySplitter(const std::vector<std::string>& lines,
+                                         const char* target) {
+  RoutineSplitter splitter(target ? SplitRules::namedRoutines(target)
+                                  : SplitRules::everyRoutine());
+  std::vector<std::string> files;
+  // A write with no routine file begun is a fault, shown as a file of its own.
+  const auto open = [&files]() -> std::string& {
+    if (files.empty()) files.emplace_back("(written before any routine began)\r\n");
+    return files.back();
+  };
+  for (const std::string& line : lines) {
+    const LineActions a = splitter.step(line);
+    if (a.begin) files.push_back("'> " + line.substr(0, 74) + " <\r\n");
+    if (a.end) {
+      if (a.emptyLineBeforeFooter) open() += "\r\n";
+      open() += a.kind == RoutineKind::Sub ? "'>  End of Subroutine  <\r\n"
+                                                 : "'>  End of Function  <\r\n";
+    }
+    if (a.copy == CopiedLine::kLine) open() += line + "\r\n";
+    if (a.copy == CopiedLine::kEmptyLine) open() += "\r\n";
+  }
+  return files;
+}
+
+// Both extractions, run on the same sources, write what the splitter says:
+// the odd sources of the tables above and random mixtures of line kinds.
+TEST(RoutineSplitter, AgreesWithBothExtractions) {
+  std::vector<std::vector<std::string>> sources;
+  for (const SplitCase& c : kCases) {
+    std::vector<std::string> lines;
+    for (const auto& [line, actions] : c.lines) lines.push_back(line);
+    sources.push_back(lines);
+  }
+  const std::vector<std::string> kinds = {
+      "SUB Foo (x)", "SUB Bar",  "SUBTOTAL = foo", "FUNCTION Food", "FUNCTx", "END SUB",
+      "END FUNCTION", "END SUBX", "  END SUB",     "sub foo",       "",       "  body",
+      "REM foo",      "SUB",      "FUNCTION Foo",  std::string(90, 'F')};
+  std::mt19937 random(8);
+  for (int i = 0; i < 80; ++i) {
+    std::vector<std::string> lines(random() % 25);
+    for (std::string& line : lines) line = kinds[random() % kinds.size()];
+    sources.push_back(lines);
+  }
+
+  for (const auto& lines : sources) {
+    std::string source;
+    for (const std::string& line : lines) source += line + "\r\n";
+    SCOPED_TRACE(source);
+    for (const char* target : {static_cast<const char*>(nullptr), "FOO"}) {
+      ExtractRig rig(false, /*interactive=*/false);
+      rig.dir.write("src.bas", source);
+      if (target) {
+        rig.program.state.targetName = target;
+        extractNamedRoutine(rig.program, "src.bas");
+      } else {
+        extractAllRoutines(rig.program, "src.bas");
+      }
+      std::vector<std::string> written;
+      for (const std::string& name : rig.report.files) written.push_back(rig.dir.read(name));
+      EXPECT_EQ(written, filesBySplitter(lines, target)) << (target ? target : "all");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kestrin::testing

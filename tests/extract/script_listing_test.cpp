@@ -1,0 +1,232 @@
+// The listing for scripts: where each routine stands, its name field, and
+// that the routine file it names is the one an extraction would write,
+// while the listing itself writes nothing.
+#include "extract/script_listing.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "extract/extract_all.h"
+#include "extract/extract_named.h"
+#include "extract/extract_rig.h"
+
+namespace kestrin::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Strings = std::vector<std::string>;
+
+// "SUB 2-4 SUB Hello (n)": kind, first and end line, first line.
+std::string describe(const RoutineSpan& span) {
+  return std::string(span.kind == RoutineKind::Sub ? "SUB " : "FUNCTION ") +
+         std::to_string(span.firstLine) + "-" + std::to_string(span.endLine) + " " +
+         span.firstLineText;
+}
+
+TEST(RoutineSpans, WhereEachRoutineStands) {
+  const struct {
+    const char* what;
+    const char* target;  // nullptr: every routine
+    Strings lines;
+    Strings spans;
+  } cases[] = {
+      {"ended routines",
+       nullptr,
+       {"REM", "SUB Hello (n)", "  PRINT n", "END SUB", "FUNCTION F", "END SUB"},
+       {"SUB 2-4 SUB Hello (n)", "FUNCTION 5-6 FUNCTION F"}},
+      {"cut short by the next first line, then unended",
+       nullptr,
+       {"SUB A", "  a", "SUBTOTAL = 0", "FUNCTx", "  x", "  y"},
+       {"SUB 1-2 SUB A", "SUB 3-3 SUBTOTAL = 0", "FUNCTION 4-6 FUNCTx"}},
+      {"end lines outside a routine",
+       nullptr,
+       {"END SUB", "SUB A", "END FUNCTION", "END SUB"},
+       {"SUB 2-3 SUB A"}},
+      {"no routine", nullptr, {"REM", "  SUB A", "sub a", "END SUB"}, {}},
+      {"no lines", nullptr, {}, {}},
+      {"the named form takes only wanted routines",
+       "FOO",
+       {"SUB Bar", "END SUB", "SUB Foo", "SUB Bar", "END SUB", "FUNCTION Food"},
+       {"SUB 3-5 SUB Foo", "FUNCTION 6-6 FUNCTION Food"}},
+      {"the named form: a wanted first line cuts a wanted routine short",
+       "FOO",
+       {"SUB Foo", "  a", "SUB FooBar", "END FUNCTION"},
+       {"SUB 1-2 SUB Foo", "SUB 3-4 SUB FooBar"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RoutineSpans spans(c.target ? SplitRules::namedRoutines(c.target)
+                                : SplitRules::everyRoutine());
+    Strings got;
+    for (const std::string& line : c.lines)
+      if (const RoutineSpan* span = spans.line(line)) got.push_back(describe(*span));
+    if (const RoutineSpan* span = spans.finish()) got.push_back(describe(*span));
+    EXPECT_EQ(got, c.spans);
+  }
+}
+
+TEST(ScriptListing, NameField) {
+  const struct {
+    const char* firstLine;
+    RoutineKind kind;
+    const char* name;
+  } cases[] = {
+      {"SUB Hello (n)", RoutineKind::Sub, "Hello"},
+      {"SUB Hello(n)", RoutineKind::Sub, "Hello"},
+      {"SUB PrintReportHeader", RoutineKind::Sub, "PrintReportHeader"},  // whole
+      {"FUNCTION Max% (a%, b%)", RoutineKind::Function, "Max%"},
+      {"SUB Show.Menu STATIC", RoutineKind::Sub, "Show.Menu"},
+      {"SUB  Pad", RoutineKind::Sub, "Pad"},  // leading blanks skipped
+      {"SUB a\tb", RoutineKind::Sub, "a"},    // a tab would split the fields
+      {"SUB", RoutineKind::Sub, ""},
+      {"SUB   ", RoutineKind::Sub, ""},
+      {"SUB (x)", RoutineKind::Sub, ""},
+      {"SUBTOTAL = 1", RoutineKind::Sub, "OTAL"},  // where the file name starts
+      {"FUNCTIONAL x", RoutineKind::Function, "L"},
+      {"FUNCTx", RoutineKind::Function, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(listedRoutineName(c.firstLine, c.kind), c.name) << c.firstLine;
+}
+
+TEST(ScriptListing, LineHasFiveFieldsApartByTabs) {
+  RoutineSpan span{RoutineKind::Function, 30, 32, "FUNCTION Max% (a%, b%)"};
+  EXPECT_EQ(listingLine(span, "Max%.bas"), "Max%\tFUNCTION\t30\t32\tMax%.bas");
+}
+
+// Every entry of the current directory with what it holds, so that a
+// listing can be seen to change nothing.
+std::map<std::string, std::string> snapshot() {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(".")) {
+    const fs::path& path = entry.path();
+    std::string what;
+    if (entry.is_symlink())
+      what = "link to " + fs::read_symlink(path).string();
+    else if (entry.is_regular_file()) {
+      struct stat info{};
+      stat(path.c_str(), &info);
+      what = std::to_string(info.st_ino) + " " + std::to_string(info.st_mtim.tv_nsec) + " " +
+             std::to_string(info.st_mtim.tv_sec) + " " + std::to_string(info.st_mode) + " " +
+             std::to_string(fs::file_size(path));
+    } else
+      what = "other";
+    entries[path.string()] = what;
+  }
+  return entries;
+}
+
+// The file field of each listed line.
+Strings fileFields(const Strings& lines) {
+  Strings files;
+  for (const std::string& line : lines) files.push_back(line.substr(line.rfind('\t') + 1));
+  return files;
+}
+
+// The listing names the routine files that the extraction then writes,
+// whatever stands in the directory, and changes nothing itself.
+TEST(ScriptListing, NamesTheFilesThatTheExtractionWrites) {
+  const struct {
+    const char* what;
+    Strings lines;
+    const char* target;  // nullptr: every routine
+    std::function<void(ScratchDir&)> before;
+  } cases[] = {
+      {"a foreign file at the name",
+       {"REM", "SUB Hello (n)", "  PRINT n", "END SUB"},
+       nullptr,
+       [](ScratchDir& d) { d.write("Hello.bas", "PRINT 1\r\n"); }},
+      {"routines agreeing in 8 characters",
+       {"SUB PercolateDown", "END SUB", "SUB PercolateUp", "END SUB", "SUB PERCOLATED"},
+       nullptr,
+       [](ScratchDir&) {}},
+      {"a routine named like its source, and a hard link to it",
+       {"SUB Src", "END SUB", "SUB Link", "END SUB"},
+       nullptr,
+       [](ScratchDir&) { fs::create_hard_link("src.bas", "Link.bas"); }},
+      {"an empty file, a routine file in other letters, a symbolic link",
+       {"SUB Init", "END SUB", "SUB Old", "END SUB", "SUB Lnk", "END SUB", "SUB Init"},
+       nullptr,
+       [](ScratchDir& d) {
+         d.write("Init.bas", "");
+         d.write("OLD.BAS", "'> SUB Old <\r\n");
+         fs::create_symlink("Init.bas", "Lnk.bas");
+       }},
+      {"numbered names of several bare names",
+       {"SUB Step1000", "SUB Step1001", "SUB Step1000", "SUB Step1002", "SUB Step1000"},
+       nullptr,
+       [](ScratchDir&) {}},
+      {"a directory and a pipe at the names",
+       {"FUNCTION Dir", "END FUNCTION", "SUB Pipe", "END SUB"},
+       nullptr,
+       [](ScratchDir&) {
+         fs::create_directory("Dir.bas");
+         ASSERT_EQ(mkfifo("Pipe.bas", 0644), 0);
+       }},
+      {"the named form",
+       {"SUB Foo", "END SUB", "SUB Bar", "END SUB", "SUB FOO", "END SUB", "FUNCTION Food"},
+       "FOO",
+       [](ScratchDir& d) { d.write("Food.bas", "x\r\n"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string source;
+    for (const std::string& line : c.lines) source += line + "\r\n";
+    Strings listed;
+    {
+      ExtractRig rig(false, /*interactive=*/false);
+      rig.dir.write("src.bas", source);
+      c.before(rig.dir);
+      if (c.target) rig.program.state.targetName = c.target;
+      const auto before = snapshot();
+      listRoutinesForScripts(rig.program, "src.bas");
+      EXPECT_EQ(snapshot(), before);
+      EXPECT_TRUE(rig.report.files.empty());
+      EXPECT_TRUE(rig.report.messages.empty());
+      listed = rig.report.listed;
+    }
+    ExtractRig rig(false, /*interactive=*/false);
+    rig.dir.write("src.bas", source);
+    c.before(rig.dir);
+    if (c.target) {
+      rig.program.state.targetName = c.target;
+      extractNamedRoutine(rig.program, "src.bas");
+    } else {
+      extractAllRoutines(rig.program, "src.bas");
+    }
+    EXPECT_FALSE(listed.empty());
+    EXPECT_EQ(fileFields(listed), rig.report.files);
+  }
+}
+
+TEST(ScriptListing, TheWholeLines) {
+  ExtractRig rig(false, /*interactive=*/false);
+  rig.dir.write("src.bas", crlf({"SUB Hello (n)", "  PRINT n", "END SUB", "SUBTOTAL = 0",
+                                 "FUNCTION Hello", "  x"}));
+  rig.dir.write("Hello.bas", "PRINT 1\r\n");
+  listRoutinesForScripts(rig.program, "src.bas");
+  EXPECT_EQ(rig.report.listed, (Strings{"Hello\tSUB\t1\t3\tHello2.bas",
+                                        "OTAL\tSUB\t4\t4\tOTAL.bas",
+                                        "Hello\tFUNCTION\t5\t6\tHello3.bas"}));
+}
+
+TEST(ScriptListing, MissingSourceIsReportedWithLine1700) {
+  ExtractRig rig(false, /*interactive=*/false);
+  try {
+    listRoutinesForScripts(rig.program, "gone.bas");
+    ADD_FAILURE() << "no error";
+  } catch (const BasicError& e) {
+    EXPECT_EQ(e.errorNumber(), 53);
+    EXPECT_EQ(e.lineNumber(), 1700);
+  }
+}
+
+}  // namespace
+}  // namespace kestrin::testing

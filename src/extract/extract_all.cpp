@@ -6,11 +6,9 @@
 #include "program/program.h"
 #include "console/chime.h"
 #include "extract/extraction_record.h"
-#include "extract/line_kinds.h"
 #include "extract/progress_row.h"
-#include "extract/routine_files.h"
 #include "extract/routine_in_work.h"
-#include "extract/routine_names.h"
+#include "extract/routine_splitter.h"
 #include "basic/basic_error.h"
 #include "basic/trap_lines.h"
 
@@ -52,30 +50,23 @@ void extractAllRoutines(Program& program, const std::string& name) {
   atLine(trap_line::kExtractAll, [&] {
     beginExtraction(program, record, name);
 
-    // The four tests run on every line, each on the line as the steps
-    // before it left it: a first line is emptied once its routine file
-    // has its header, so no later test matches it.  An end line counts
-    // only while a routine is open.
+    // Every line goes to the splitter, which says what becomes of it;
+    // the dot and the click follow the count after the line.
+    constexpr LineStretches kStretches{trap_line::kExtractAll, trap_line::kExtractAll,
+                                       trap_line::kExtractAll, trap_line::kExtractAll,
+                                       trap_line::kExtractAll};
+    RoutineSplitter splitter(SplitRules::everyRoutine());
     std::string firstLine;
     while (!files.atEnd(state.inputChannel)) {
       files.readLine(state.inputChannel, state.currentLine);
       const std::int16_t countBefore = state.routineCount;
-      if (beginsSub(state.currentLine))
-        beginRoutine(program, record, RoutineKind::Sub, firstLine);
-      if (endsSub(state.currentLine) && state.inRoutine == 1)
-        endRoutine(program, kSubFooter);
-      if (beginsFunction(state.currentLine))
-        beginRoutine(program, record, RoutineKind::Function, firstLine);
-      if (endsFunction(state.currentLine) && state.inRoutine == 1)
-        endRoutine(program, kFunctionFooter);
-      if (state.inRoutine == 1)
-        files.writeLine(state.outputChannel, state.currentLine);
+      workOnLine(program, record, splitter.step(state.currentLine), kStretches, firstLine);
       drawProgressDot(console, state.routineCount, state.routineCount,
                       name.size());
       if (state.routineCount != countBefore) clickForRoutine(console);
     }
     files.closeChannel(state.inputChannel);
-    closeUnendedRoutine(program);
+    if (splitter.finish()) closeUnendedRoutine(program);
 
     showSummary(program, name);
   });

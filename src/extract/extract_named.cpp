@@ -6,11 +6,9 @@
 #include "program/program.h"
 #include "console/chime.h"
 #include "extract/extraction_record.h"
-#include "extract/line_kinds.h"
 #include "extract/progress_row.h"
-#include "extract/routine_files.h"
 #include "extract/routine_in_work.h"
-#include "extract/routine_names.h"
+#include "extract/routine_splitter.h"
 #include "basic/basic_error.h"
 #include "basic/trap_lines.h"
 
@@ -61,40 +59,19 @@ void extractNamedRoutine(Program& program, const std::string& name) {
 
   // A first line counts only when its capitalised form holds targetName;
   // an end line only inside a wanted routine.  Any other line inside a
-  // wanted routine, other routines' first lines included, is copied.
+  // wanted routine, other routines' first lines included, is copied; an
+  // "END SUB" brings an empty line before its footer.
+  constexpr LineStretches kStretches{trap_line::kNamedSub, trap_line::kNamedEndSub,
+                                     trap_line::kNamedFunction, trap_line::kNamedEndFunction,
+                                     trap_line::kNamedCopy};
+  RoutineSplitter splitter(SplitRules::namedRoutines(state.targetName));
   std::string firstLine;
-  std::string upperLine;
-  const auto wanted = [&] {
-    upperCaseInto(state.currentLine, upperLine);
-    return upperLine.find(state.targetName) != std::string::npos;
-  };
   while (atLine(trap_line::kNamedRead, [&] { return !files.atEnd(state.inputChannel); })) {
     const std::int16_t countBefore = atLine(trap_line::kNamedRead, [&] {
       files.readLine(state.inputChannel, state.currentLine);
       return state.routineCount;
     });
-    atLine(trap_line::kNamedSub, [&] {
-      if (beginsSub(state.currentLine) && wanted())
-        beginRoutine(program, record, RoutineKind::Sub, firstLine);
-    });
-    atLine(trap_line::kNamedEndSub, [&] {
-      if (endsSub(state.currentLine) && state.inRoutine == 1) {
-        files.writeLine(state.outputChannel, "");
-        endRoutine(program, kSubFooter);
-      }
-    });
-    atLine(trap_line::kNamedFunction, [&] {
-      if (beginsFunction(state.currentLine) && wanted())
-        beginRoutine(program, record, RoutineKind::Function, firstLine);
-    });
-    atLine(trap_line::kNamedEndFunction, [&] {
-      if (endsFunction(state.currentLine) && state.inRoutine == 1)
-        endRoutine(program, kFunctionFooter);
-    });
-    atLine(trap_line::kNamedCopy, [&] {
-      if (state.inRoutine == 1)
-        files.writeLine(state.outputChannel, state.currentLine);
-    });
+    workOnLine(program, record, splitter.step(state.currentLine), kStretches, firstLine);
     atLine(trap_line::kNamedProgress, [&] {
       // The dot takes the colour of the count but the place of the count
       // before the line, so it moves right one line after the line that
@@ -105,7 +82,7 @@ void extractNamedRoutine(Program& program, const std::string& name) {
   }
   atLine(trap_line::kNamedProgress, [&] {
     files.closeChannel(state.inputChannel);
-    closeUnendedRoutine(program);
+    if (splitter.finish()) closeUnendedRoutine(program);
   });
   atLine(trap_line::kNamedOutcome, [&] { showOutcome(program, name); });
 }

@@ -25,7 +25,6 @@ void beginRoutine(Program& program, ExtractionRecord& record, RoutineKind kind,
                   std::string& firstLine) {
   SharedState& state = program.state;
   firstLine.assign(state.currentLine);
-  closeUnendedRoutine(program);
   // The counter is a 16-bit integer: one routine more than it holds is an
   // overflow (error 6), as for any integer of the program.
   if (state.routineCount == std::numeric_limits<std::int16_t>::max())
@@ -51,6 +50,28 @@ void closeUnendedRoutine(Program& program) {
   if (state.inRoutine != 1) return;
   program.files.closeChannel(state.outputChannel);
   state.inRoutine = 0;
+}
+
+void workOnLine(Program& program, ExtractionRecord& record, const LineActions& actions,
+                const LineStretches& at, std::string& firstLine) {
+  SharedState& state = program.state;
+  const bool sub = actions.kind == RoutineKind::Sub;
+  if (actions.begin) {
+    atLine(sub ? at.subFirstLine : at.functionFirstLine, [&] {
+      if (actions.closeUnended) closeUnendedRoutine(program);
+      beginRoutine(program, record, actions.kind, firstLine);
+    });
+  } else if (actions.end) {
+    atLine(sub ? at.subEndLine : at.functionEndLine, [&] {
+      if (actions.emptyLineBeforeFooter) program.files.writeLine(state.outputChannel, "");
+      endRoutine(program, sub ? kSubFooter : kFunctionFooter);
+    });
+  }
+  if (actions.copy == CopiedLine::kNothing) return;
+  atLine(at.copy, [&] {
+    // The emptied first line is state.currentLine too: "" after the header.
+    program.files.writeLine(state.outputChannel, state.currentLine);
+  });
 }
 
 }  // namespace kestrin

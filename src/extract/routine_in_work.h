@@ -1,11 +1,13 @@
-// The steps that both extractions share: the start, a routine's first
-// and end lines, and the closing of a routine that its source never ended.
+// The steps that both extractions share: the start, what the routine
+// splitter says of each line carried out on the channels, and the closing
+// of a routine that its source never ended.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "extract/line_kinds.h"
+#include "extract/routine_splitter.h"
 
 namespace kestrin {
 
@@ -23,17 +25,32 @@ inline constexpr std::string_view kFunctionFooter = "'>  End of Function  <";
 
 // A routine's first line, in state.currentLine: counts the routine, opens
 // its routine file and writes the header from a copy of the line kept in
-// `firstLine` (a buffer the caller reuses).  A routine file still open
-// because its routine had no end line receives nothing more: it is closed
-// first, as it stands.  Leaves state.currentLine "" and state.inRoutine 1.
+// `firstLine` (a buffer the caller reuses).  Leaves state.currentLine ""
+// and state.inRoutine 1.
 void beginRoutine(Program& program, ExtractionRecord& record, RoutineKind kind,
                   std::string& firstLine);
 
 // Writes `footer`, closes the routine file, leaves state.inRoutine 0.
 void endRoutine(Program& program, std::string_view footer);
 
-// At the end of the source: a routine file still open (its routine had no
-// end line) is closed without a footer.
+// A routine file still open (its routine had no end line) is closed as it
+// stands, without a footer, and receives nothing more.
 void closeUnendedRoutine(Program& program);
+
+// The numbered stretches in which an extraction carries out what its
+// splitter says of a line.
+struct LineStretches {
+  int subFirstLine;
+  int subEndLine;
+  int functionFirstLine;
+  int functionEndLine;
+  int copy;
+};
+
+// Carries out `actions` on the line in state.currentLine, in their order:
+// the unended routine file closed, the new one begun, the footer written,
+// the line (or the empty line 2) copied.
+void workOnLine(Program& program, ExtractionRecord& record, const LineActions& actions,
+                const LineStretches& at, std::string& firstLine);
 
 }  // namespace kestrin

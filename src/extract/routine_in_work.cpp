@@ -52,8 +52,8 @@ void closeUnendedRoutine(Program& program) {
   state.inRoutine = 0;
 }
 
-void workOnLine(Program& program, ExtractionRecord& record, const LineActions& actions,
-                const LineStretches& at, std::string& firstLine) {
+void workOnRoutineLine(Program& program, ExtractionRecord& record, const LineActions& actions,
+                       const LineStretches& at, std::string& firstLine) {
   SharedState& state = program.state;
   const bool sub = actions.kind == RoutineKind::Sub;
   if (actions.begin) {

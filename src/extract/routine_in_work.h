@@ -6,12 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "basic/basic_error.h"
 #include "extract/line_kinds.h"
 #include "extract/routine_splitter.h"
+#include "program/program.h"
 
 namespace kestrin {
 
-struct Program;
 class ExtractionRecord;
 
 // The start of an extraction of the source `name`: no routine counted or
@@ -50,7 +51,18 @@ struct LineStretches {
 // Carries out `actions` on the line in state.currentLine, in their order:
 // the unended routine file closed, the new one begun, the footer written,
 // the line (or the empty line 2) copied.
-void workOnLine(Program& program, ExtractionRecord& record, const LineActions& actions,
-                const LineStretches& at, std::string& firstLine);
+void workOnRoutineLine(Program& program, ExtractionRecord& record, const LineActions& actions,
+                       const LineStretches& at, std::string& firstLine);
+// The same, with the usual line (one that begins or ends nothing) done
+// here: copied or passed over.
+inline void workOnLine(Program& program, ExtractionRecord& record, const LineActions& actions,
+                       const LineStretches& at, std::string& firstLine) {
+  if (!actions.begin && !actions.end) [[likely]] {
+    if (actions.copy == CopiedLine::kLine)
+      atLine(at.copy, [&] { program.files.writeLine(program.state.outputChannel, program.state.currentLine); });
+    return;
+  }
+  workOnRoutineLine(program, record, actions, at, firstLine);
+}
 
 }  // namespace kestrin

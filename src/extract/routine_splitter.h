@@ -76,17 +76,11 @@ class RoutineSplitter {
   // The actions for the next line of the source.  Cheap: no allocation
   // and, for most lines, one or two comparisons of the first bytes.
   LineActions step(std::string_view line) {
-    if (beginsSub(line)) {
-      if (wanted(line)) return beginRoutine(RoutineKind::Sub);
-    } else if (beginsFunction(line)) {
-      if (wanted(line)) return beginRoutine(RoutineKind::Function);
-    } else if (inRoutine_) {
-      if (endsSub(line)) return endRoutine(RoutineKind::Sub, rules_.emptyLineBeforeSubFooter);
-      if (endsFunction(line)) return endRoutine(RoutineKind::Function, false);
-    }
-    LineActions actions;
-    actions.copy = inRoutine_ ? CopiedLine::kLine : CopiedLine::kNothing;
-    return actions;
+    // Most lines begin with none of S, F and E: they are copied or passed
+    // over after one comparison of their first byte.
+    const char first = line.empty() ? '\0' : line.front();
+    if (first != 'S' && first != 'F' && first != 'E') [[likely]] return ordinaryLine();
+    return stepOnKeyword(line);
   }
 
   // The end of the source: true when a routine file is still open (its
@@ -102,6 +96,13 @@ class RoutineSplitter {
   bool inRoutine() const { return inRoutine_; }
 
  private:
+  // step for a line that may begin with a keyword.
+  LineActions stepOnKeyword(std::string_view line);
+  LineActions ordinaryLine() const {
+    LineActions actions;
+    actions.copy = inRoutine_ ? CopiedLine::kLine : CopiedLine::kNothing;
+    return actions;
+  }
   bool wanted(std::string_view firstLine) const {
     return rules_.target.empty() || holdsTarget(firstLine);
   }

@@ -45,6 +45,9 @@ TEST(LineEndsTest, AnLfSourceIsExtractedAndListedLikeAnyOther) {
     EXPECT_TRUE(routine.ends_with("  <\n")) << name << ": no footer";
   }
 
+  // Keys typed before the prompt reads its line are thrown away: wait
+  // until the menu stands still.
+  s.settle();
   s.send("L\r");
   ASSERT_TRUE(s.waitForText(17, 1, " or [ENTER] to list files: ")) << s.screenDump();
   s.send("unix\r");
@@ -53,6 +56,7 @@ TEST(LineEndsTest, AnLfSourceIsExtractedAndListedLikeAnyOther) {
             "SUB: ShowMenu  SUB: PrintRep  FNCT: Balance# FNCT: Max%     ");
   s.send(" ");
   ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
+  s.settle();
   s.send("Q\r");
   const auto end = s.waitForExit();
   ASSERT_TRUE(end.has_value()) << s.screenDump();

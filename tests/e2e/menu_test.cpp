@@ -45,6 +45,7 @@ TEST(MenuTest, AUserListsExtractsListsRoutinesAndQuits) {
   DemoSession demo;
   PtySession& s = *demo.session;
   ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
+  s.settle();  // the menu throws away keys typed before it reads
 
   // Enter alone lists the .bas files, five to a row of 15 columns.
   s.send("\r");
@@ -70,6 +71,7 @@ TEST(MenuTest, AUserListsExtractsListsRoutinesAndQuits) {
   s.send("\r");
   ASSERT_TRUE(s.waitUntil([&] { return demo.dir.exists("Max%.bas"); })) << s.screenDump();
   ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
+  s.settle();  // the menu throws away keys typed before it reads
   for (const char* name : {"ShowMenu.bas", "PrintRep.bas", "Balance#.bas"}) {
     EXPECT_TRUE(demo.dir.exists(name)) << name;
   }
@@ -95,6 +97,7 @@ TEST(MenuTest, AUserListsExtractsListsRoutinesAndQuits) {
   }
   s.send(" ");
   ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
+  s.settle();  // the menu throws away keys typed before it reads
 
   // Q: the farewell, and the shell gets its terminal back with status 0.
   s.send("Q\r");
@@ -121,6 +124,7 @@ TEST(MenuTest, ALongDirectoryIsListedPageByPage) {
   options.dir = dir.path();
   PtySession s(options);
   ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
+  s.settle();  // the menu throws away keys typed before it reads
 
   // The names shown from row 16 on, in five columns of 15.
   auto namesShown = [&] {
@@ -185,6 +189,7 @@ TEST_P(RefusedAnswerTest, ShowsItsMessage) {
   DemoSession demo;
   PtySession& s = *demo.session;
   ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
+  s.settle();  // the menu throws away keys typed before it reads
   s.send(std::string(c.typed) + "\r");
   ASSERT_TRUE(s.waitForText(c.row, c.col, c.message)) << s.screenDump();
   EXPECT_EQ(colourOf(s, c.row, c.col, c.message), c.colour);
@@ -220,6 +225,7 @@ TEST(MenuTest, CtrlCWhileTypingEndsAfterAKey) {
   DemoSession demo;
   PtySession& s = *demo.session;
   ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
+  s.settle();  // the menu throws away keys typed before it reads
   s.send("de");
   ASSERT_TRUE(s.waitForText(21, 61, "de")) << s.screenDump();
   s.send("\x03");

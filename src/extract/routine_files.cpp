@@ -1,6 +1,7 @@
 #include "extract/routine_files.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "app/error_trap.h"
@@ -26,35 +27,45 @@ struct Stretches {
 constexpr Stretches kSubStretches{900, 910, 950, 950, 970};
 constexpr Stretches kFunctionStretches{800, 800, 820, 850, 850};
 
-// Whether a routine file may be written at `fileName`: not when it
-// would replace the source, a routine file of this extraction (under
-// whatever name reaches it), or anything but a regular file (a symbolic
-// link, a named pipe, a device, a directory), a file that may not be
-// written, or one that holds something and begins with no routine
-// header.  An empty file or a routine file of an earlier extraction may
-// be replaced.
-bool isInTheWay(Program& program, const std::string& fileName) {
-  const ExtractionRecord& record = program.extraction;
-  if (record.isTaken(fileName)) return true;
-  const auto facts = program.files.examine(fileName, kHeaderMark.size());
+// Whether a routine file may be written over what stands at a name
+// (`facts`, nullopt when nothing does): not over the source or a routine
+// file of this extraction (under whatever name reaches it), anything but
+// a regular file (a symbolic link, a named pipe, a device, a directory),
+// a file that may not be written, or one that holds something and begins
+// with no routine header.  An empty file or a routine file of an earlier
+// extraction may be replaced.
+bool isInTheWay(const ExtractionRecord& record, const std::optional<FileFacts>& facts) {
   if (!facts) return false;
   if (facts->kind != FileFacts::Kind::Regular) return true;
   if (record.isTaken(facts->identity) || !facts->writable) return true;
   return facts->size > 0 && facts->head != kHeaderMark;
 }
 
-// Turns the bare name in outputName into the routine file's name, taking
-// the first numbered name that harms nothing when the plain one would.
-// Numbers go after the stem, the name as it stands without its dots and
-// with its refused bytes replaced.
-void chooseOutputName(Program& program) {
+// Opens the routine file at `fileName` on state.outputChannel, with the
+// line ends of the source, unless something there is in the way (or the
+// name is the source's or one this extraction wrote): false then.
+bool openUnlessInTheWay(Program& program, const std::string& fileName) {
+  const ExtractionRecord& record = program.extraction;
+  if (record.isTaken(fileName)) return false;
+  FileChannels& files = program.files;
+  const SharedState& state = program.state;
+  return files.openForOutputIf(
+      fileName, state.outputChannel, files.lineEndOf(state.inputChannel), kHeaderMark,
+      [&record](const std::optional<FileFacts>& facts) { return !isInTheWay(record, facts); });
+}
+
+// Turns the bare name in outputName into the routine file's name and
+// opens it, taking the first numbered name that harms nothing when the
+// plain one would.  Numbers go after the stem, the name as it stands
+// without its dots and with its refused bytes replaced.
+void chooseAndOpenOutput(Program& program) {
   SharedState& state = program.state;
   const std::string stem = routineFileStem(state.outputName);
   makeOutputName(program);
-  if (!isInTheWay(program, state.outputName)) return;
+  if (openUnlessInTheWay(program, state.outputName)) return;
   for (int number = program.extraction.firstNumberFor(stem);; ++number) {
     state.outputName = numberedName(stem, number) + ".bas";
-    if (!isInTheWay(program, state.outputName)) {
+    if (openUnlessInTheWay(program, state.outputName)) {
       program.extraction.recordNumberUsed(stem, number);
       return;
     }
@@ -87,11 +98,9 @@ void openRoutineFile(Program& program, std::size_t start,
   atLine(at.takeChannel,
          [&] { state.outputChannel = program.files.freeChannel(); });
   atLine(at.openFile, [&] {
-    chooseOutputName(program);
-    FileChannels& files = program.files;
     // A routine file keeps the line ends of its source.
-    files.openForOutput(state.outputName, state.outputChannel,
-                        files.lineEndOf(state.inputChannel));
+    chooseAndOpenOutput(program);
+    FileChannels& files = program.files;
     const std::string& onDisk = files.nameOf(state.outputChannel);
     program.extraction.recordWritten(onDisk, files.identityOf(state.outputChannel));
     program.report.routineFile(onDisk);

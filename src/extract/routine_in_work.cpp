@@ -16,6 +16,9 @@ void beginExtraction(Program& program, const std::string& name) {
   state.inputChannel = program.files.freeChannel();
   showProcessing(program, name);
   program.files.openForInput(name, state.inputChannel);
+  // One reading of the directory serves every routine file's name until
+  // the source is closed.
+  program.files.snapshotDirectoryWhileOpen(state.inputChannel);
   program.extraction.recordSource(program.files.identityOf(state.inputChannel));
 }
 

@@ -1,5 +1,6 @@
 #include "files/file_channels.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -29,8 +30,12 @@ constexpr std::size_t kLongestCommand = 124;
 // The bytes of an input channel, read from its file descriptor.
 class FileSource : public ByteSource {
  public:
-  FileSource(Disk& disk, int fd) : disk_(disk), fd_(fd) {}
+  FileSource(Disk& disk, int fd, Console& console) : disk_(disk), fd_(fd), console_(console) {}
   std::size_t read(char* into, std::size_t capacity) override {
+    // A line can go on for gigabytes without a console operation (NUL
+    // bytes are dropped and never make it too long): a pending end signal
+    // is looked at once a block, so that it ends such a run too.
+    console_.checkEndSignal();
     for (;;) {
       ssize_t got = disk_.read(fd_, into, capacity);
       if (got >= 0) return static_cast<std::size_t>(got);
@@ -44,6 +49,7 @@ class FileSource : public ByteSource {
  private:
   Disk& disk_;
   int fd_;
+  Console& console_;
 };
 
 FileIdentity identityOfStat(const struct stat& info) { return {info.st_dev, info.st_ino}; }
@@ -51,10 +57,10 @@ FileIdentity identityOfStat(const struct stat& info) { return {info.st_dev, info
 // One open channel.  It owns its file descriptor; the reader or the
 // writer works on it.
 struct Channel {
-  Channel(Disk& onDisk, int descriptor, std::string fileName, FileIdentity id, bool forOutput,
-          LineEnd lineEnd = LineEnd::CrLf)
+  Channel(Disk& onDisk, Console& console, int descriptor, std::string fileName, FileIdentity id,
+          bool forOutput, LineEnd lineEnd = LineEnd::CrLf)
       : disk(onDisk), fd(descriptor), name(std::move(fileName)), identity(id), output(forOutput),
-        source(onDisk, descriptor) {
+        source(onDisk, descriptor, console) {
     if (output)
       writer = std::make_unique<LineWriter>(disk, fd, lineEnd);
     else
@@ -117,12 +123,15 @@ int outputOpenError(int error) {
 }  // namespace
 
 struct FileChannels::Impl {
-  explicit Impl(Disk& onDisk) : disk(onDisk) {}
+  Impl(Disk& onDisk, Console& onConsole) : disk(onDisk), console(onConsole) {}
   Disk& disk;
+  Console& console;
   // Index 0 is never used: channel numbers run from 1 to 255.
   std::array<std::unique_ptr<Channel>, kLastChannel + 1> channels;
   int failedEndStore = 0;
   DirectoryNames names;
+  // The channel whose closing ends the names' snapshot (0: none).
+  std::int16_t snapshotChannel = 0;
   // The end action holds a weak copy: should the console outlive the
   // channels, their end action does nothing instead of reaching freed
   // memory.
@@ -143,7 +152,7 @@ struct FileChannels::Impl {
   }
 };
 
-FileChannels::FileChannels(Console& console, Disk& disk) : impl_(std::make_unique<Impl>(disk)) {
+FileChannels::FileChannels(Console& console, Disk& disk) : impl_(std::make_unique<Impl>(disk, console)) {
   impl_->self = std::make_shared<FileChannels*>(this);
   std::weak_ptr<FileChannels*> channels = impl_->self;
   console.registerEndAction([channels] {
@@ -200,7 +209,7 @@ void FileChannels::openForInput(std::string_view name, std::int16_t channel) {
     throw BasicError(refused);
   }
   auto& opened = impl_->channels[static_cast<std::size_t>(channel)];
-  opened = std::make_unique<Channel>(disk, fd, path, identityOfStat(info), false);
+  opened = std::make_unique<Channel>(disk, impl_->console, fd, path, identityOfStat(info), false);
   readers_[static_cast<std::size_t>(channel)] = opened->reader.get();
 }
 
@@ -215,23 +224,113 @@ void FileChannels::openForOutput(std::string_view name, std::int16_t channel,
   Disk& disk = impl_->disk;
   int fd = openFile(disk, path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0666);
   if (fd < 0) throw BasicError(outputOpenError(errno));
-  int refused = 0;
   struct stat info;
-  if (disk.fstat(fd, info) != 0)
-    refused = 67;
-  else if (!S_ISREG(info.st_mode))
+  if (disk.fstat(fd, info) != 0) {
+    disk.close(fd);
+    throw BasicError(67);
+  }
+  startOutput(fd, path, info, channel, lineEnd, 0);
+}
+
+void FileChannels::startOutput(int fd, const std::string& path, const struct stat& info,
+                               std::int16_t channel, LineEnd lineEnd, std::int64_t keep) {
+  Disk& disk = impl_->disk;
+  int refused = 0;
+  if (!S_ISREG(info.st_mode))
     refused = 75;
   else if (impl_->isOpen(identityOfStat(info)))
     refused = 55;
-  else if (info.st_size > 0 && disk.ftruncate(fd, 0) != 0)
+  else if (info.st_size > keep && disk.ftruncate(fd, keep) != 0)
     refused = 75;
   if (refused != 0) {
     disk.close(fd);
     throw BasicError(refused);
   }
+  impl_->names.added(path, DT_REG);
   auto& opened = impl_->channels[static_cast<std::size_t>(channel)];
-  opened = std::make_unique<Channel>(disk, fd, path, identityOfStat(info), true, lineEnd);
+  opened = std::make_unique<Channel>(disk, impl_->console, fd, path, identityOfStat(info), true, lineEnd);
   writers_[static_cast<std::size_t>(channel)] = opened->writer.get();
+}
+
+bool FileChannels::openForOutputIf(
+    std::string_view name, std::int16_t channel, LineEnd lineEnd, std::string_view head,
+    const std::function<bool(const std::optional<FileFacts>&)>& mayReplace) {
+  impl_->checkNewChannel(name, channel);
+  DirectoryNames& names = impl_->names;
+  Disk& disk = impl_->disk;
+  std::string path = names.resolve(name);
+  // While a reading of the directory is held, what it says saves the
+  // look before the open: a name it does not hold is created exclusively
+  // (so a file made there by someone else meanwhile is never replaced
+  // unseen), and a regular file it holds is opened once, both to look at
+  // and to write into.  Whatever does not go as the reading said is left
+  // to the full look below, after a fresh reading.
+  if (const auto type = names.typeOf(path); names.holdsSnapshot() && !type) {
+    if (!mayReplace(std::nullopt)) return false;
+    const int fd = openFile(disk, path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0666);
+    if (fd >= 0) {
+      struct stat info;
+      if (disk.fstat(fd, info) != 0) {
+        disk.close(fd);
+        throw BasicError(67);
+      }
+      startOutput(fd, path, info, channel, lineEnd, 0);
+      return true;
+    }
+    if (errno != EEXIST) throw BasicError(outputOpenError(errno));
+    names.snapshot();
+    path = names.resolve(name);
+  } else if (type == DT_REG) {
+    const int fd = openFile(disk, path, O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0);
+    struct stat info;
+    if (fd >= 0 && disk.fstat(fd, info) == 0 && S_ISREG(info.st_mode)) {
+      FileFacts facts;
+      facts.kind = FileFacts::Kind::Regular;
+      facts.size = info.st_size;
+      facts.identity = identityOfStat(info);
+      facts.writable = true;
+      if (info.st_size > 0 && !head.empty()) {
+        facts.head.resize(head.size());
+        ssize_t got;
+        while ((got = disk.pread(fd, facts.head.data(), head.size(), 0)) < 0 && errno == EINTR) {
+        }
+        facts.head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+      }
+      if (!mayReplace(facts)) {
+        disk.close(fd);
+        return false;
+      }
+      startOutput(fd, path, info, channel, lineEnd,
+                  facts.head == head ? static_cast<std::int64_t>(head.size()) : 0);
+      return true;
+    }
+    if (fd >= 0) {
+      disk.close(fd);
+    } else if (errno == ENOENT) {
+      names.snapshot();
+      path = names.resolve(name);
+    }
+  }
+  const std::optional<FileFacts> facts = examine(path, head.size());
+  if (!mayReplace(facts)) return false;
+  const std::string_view kept = facts ? std::string_view(facts->head) : std::string_view();
+  // Opened as openForOutput opens, but cut back to the head it begins
+  // with rather than emptied.
+  int fd = openFile(disk, path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0666);
+  if (fd < 0) throw BasicError(outputOpenError(errno));
+  struct stat info;
+  if (disk.fstat(fd, info) != 0) {
+    disk.close(fd);
+    throw BasicError(67);
+  }
+  startOutput(fd, path, info, channel, lineEnd,
+              !head.empty() && kept == head ? static_cast<std::int64_t>(head.size()) : 0);
+  return true;
+}
+
+void FileChannels::snapshotDirectoryWhileOpen(std::int16_t channel) {
+  if (!impl_->find(channel)) throw BasicError(52);
+  if (impl_->names.snapshot()) impl_->snapshotChannel = channel;
 }
 
 void FileChannels::refuseReading(std::int16_t channel) const {
@@ -267,6 +366,10 @@ std::string FileChannels::readLine(std::int16_t channel) {
 
 void FileChannels::closeChannel(std::int16_t channel) {
   if (!impl_->find(channel)) return;
+  if (channel == impl_->snapshotChannel) {
+    impl_->snapshotChannel = 0;
+    impl_->names.forget();
+  }
   readers_[static_cast<std::size_t>(channel)] = nullptr;
   writers_[static_cast<std::size_t>(channel)] = nullptr;
   std::unique_ptr<Channel> closing =
@@ -306,6 +409,7 @@ void FileChannels::deleteFile(std::string_view name) {
   if (S_ISDIR(info.st_mode)) throw BasicError(75);
   if (impl_->isOpen(identityOfStat(info))) throw BasicError(55);
   if (impl_->disk.unlink(path) != 0) throw BasicError(errno == ENOENT ? 53 : 75);
+  impl_->names.removed(path);
 }
 
 std::optional<std::int32_t> FileChannels::fileLength(std::string_view name) {

@@ -1,14 +1,10 @@
 #include "files/file_names.h"
 
 #include <dirent.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <memory>
-#include <optional>
 
 #include "app/basic_text.h"
 #include "console/basic_error.h"
@@ -44,104 +40,91 @@ bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+namespace {
+// -1, 0 or 1 as `a` sorts before, with or after `b` ignoring letter case.
+int compareFolded(std::string_view a, std::string_view b) {
+  const std::size_t common = a.size() < b.size() ? a.size() : b.size();
+  for (std::size_t i = 0; i < common; ++i) {
+    const auto x = static_cast<unsigned char>(lowerLetter(a[i]));
+    const auto y = static_cast<unsigned char>(lowerLetter(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+}  // namespace
+
+bool DirectoryNames::ByFoldedName::operator()(std::string_view a, std::string_view b) const {
+  const int folded = compareFolded(a, b);
+  return folded != 0 ? folded < 0 : a < b;
+}
+bool DirectoryNames::ByFoldedName::operator()(Folded a, std::string_view b) const {
+  return compareFolded(a.name, b) < 0;
+}
+bool DirectoryNames::ByFoldedName::operator()(std::string_view a, Folded b) const {
+  return compareFolded(a, b.name) < 0;
+}
+
+DirectoryNames::Entries DirectoryNames::readDirectory(bool& readable) {
+  Entries entries;
+  std::unique_ptr<DIR, DirCloser> dir(opendir("."));
+  readable = dir != nullptr;
+  if (!dir) return entries;
+  while (const dirent* entry = readdir(dir.get())) entries.emplace(entry->d_name, entry->d_type);
+  return entries;
+}
+
+std::string DirectoryNames::choose(const Entries& entries, std::string_view name) {
+  if (name.empty() || entries.contains(name)) return std::string(name);
+  auto first = entries.lower_bound(ByFoldedName::Folded{name});
+  if (first != entries.end() && sameNameIgnoringCase(first->first, name)) return first->first;
+  return std::string(name);
+}
+
 std::string resolveFileName(std::string_view name) {
   std::string exact(name);
   struct stat info;
   if (exact.empty() || lstat(exact.c_str(), &info) == 0) return exact;
-
-  std::unique_ptr<DIR, DirCloser> dir(opendir("."));
-  if (!dir) return exact;
-  std::optional<std::string> best;
-  while (const dirent* entry = readdir(dir.get())) {
-    std::string_view candidate(entry->d_name);
-    if (!sameNameIgnoringCase(candidate, name)) continue;
-    if (!best || candidate < *best) best = std::string(candidate);
-  }
-  return best ? *best : exact;
+  bool readable = false;
+  return DirectoryNames::choose(DirectoryNames::readDirectory(readable), name);
 }
 
-DirectoryNames::DirectoryNames() : notifyFd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+DirectoryNames::DirectoryNames() = default;
+DirectoryNames::~DirectoryNames() = default;
 
-DirectoryNames::~DirectoryNames() {
-  if (notifyFd_ >= 0) ::close(notifyFd_);
+std::string DirectoryNames::resolve(std::string_view name) {
+  return held_ ? choose(entries_, name) : resolveFileName(name);
+}
+
+bool DirectoryNames::snapshot() {
+  entries_ = readDirectory(held_);
+  return held_;
 }
 
 void DirectoryNames::forget() {
-  if (watch_ >= 0) inotify_rm_watch(notifyFd_, watch_);
-  watch_ = -1;
-  valid_ = false;
-  names_.clear();
+  held_ = false;
+  entries_.clear();
 }
 
-void DirectoryNames::rebuild() {
-  forget();
-  struct stat here;
-  if (notifyFd_ < 0 || stat(".", &here) != 0) return;
-  // Watch first, then read: a change made while the directory is read
-  // also comes as a notice, and applying it again does no harm.
-  watch_ = inotify_add_watch(notifyFd_, ".",
-                             IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
-                                 IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
-  if (watch_ < 0) return;
-  std::unique_ptr<DIR, DirCloser> dir(opendir("."));
-  if (!dir) return forget();
-  while (const dirent* entry = readdir(dir.get()))
-    names_[lowerCased(entry->d_name)].insert(entry->d_name);
-  device_ = here.st_dev;
-  inode_ = here.st_ino;
-  valid_ = true;
+std::optional<DirectoryNames::EntryType> DirectoryNames::typeOf(std::string_view entry) const {
+  if (!held_) return std::nullopt;
+  const auto found = entries_.find(entry);
+  if (found == entries_.end()) return std::nullopt;
+  return found->second;
 }
 
-void DirectoryNames::applyNotices() {
-  alignas(inotify_event) char buffer[64 * 1024];
-  for (;;) {
-    ssize_t got = ::read(notifyFd_, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return;  // EAGAIN: nothing more has happened
-    for (char* at = buffer; at < buffer + got;) {
-      inotify_event event;
-      std::memcpy(&event, at, sizeof event);
-      const char* name = at + sizeof event;
-      at += sizeof event + event.len;
-      if (event.wd != watch_) continue;  // a watch given up earlier
-      if (event.mask & (IN_Q_OVERFLOW | IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
-        valid_ = false;
-        continue;
-      }
-      if (event.len == 0) continue;
-      std::string entry(name);  // the kernel pads the name with NULs
-      if (event.mask & (IN_CREATE | IN_MOVED_TO)) {
-        names_[lowerCased(entry)].insert(entry);
-      } else if (event.mask & (IN_DELETE | IN_MOVED_FROM)) {
-        auto found = names_.find(lowerCased(entry));
-        if (found != names_.end()) {
-          found->second.erase(entry);
-          if (found->second.empty()) names_.erase(found);
-        }
-      }
-    }
-  }
+void DirectoryNames::added(std::string_view entry, EntryType type) {
+  if (!held_) return;
+  const auto found = entries_.find(entry);
+  if (found != entries_.end())
+    found->second = type;
+  else
+    entries_.emplace(std::string(entry), type);
 }
 
-bool DirectoryNames::current() {
-  if (notifyFd_ < 0) return false;
-  struct stat here;
-  if (stat(".", &here) != 0) return false;
-  if (valid_ && (here.st_dev != device_ || here.st_ino != inode_)) valid_ = false;
-  if (valid_) applyNotices();
-  if (!valid_) rebuild();
-  if (valid_) applyNotices();
-  return valid_;
-}
-
-std::string DirectoryNames::resolve(std::string_view name) {
-  std::string exact(name);
-  struct stat info;
-  if (exact.empty() || lstat(exact.c_str(), &info) == 0) return exact;
-  if (!current()) return resolveFileName(name);
-  auto found = names_.find(lowerCased(name));
-  if (found == names_.end() || found->second.empty()) return exact;
-  return *found->second.begin();
+void DirectoryNames::removed(std::string_view entry) {
+  if (!held_) return;
+  const auto found = entries_.find(entry);
+  if (found != entries_.end()) entries_.erase(found);
 }
 
 }  // namespace kestrin

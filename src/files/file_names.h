@@ -9,7 +9,7 @@
 #include <sys/types.h>
 
 #include <map>
-#include <set>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,13 +34,22 @@ bool sameNameIgnoringCase(std::string_view a, std::string_view b);
 // unchanged (no such entry).
 std::string resolveFileName(std::string_view name);
 
-// resolveFileName with a memory of the current directory's names, so
-// that a name not found as spelt costs no reading of the whole directory.
-// The memory is kept true by the kernel's notices of entries made,
-// removed and renamed there (inotify), whoever makes the change; without
-// such notices, or when they overflow, the directory is read again.
+// The names of the current directory, for resolveFileName's rule (the one
+// place that applies it).  Until snapshot() is called, and after
+// forget(), resolve() is resolveFileName and sees every change, whoever
+// makes it.  snapshot() reads the directory once; resolve() then answers
+// from that reading without asking the disk, kept current by added() and
+// removed() for the changes the caller itself makes.  That serves a run
+// that makes thousands of names in a row (an extraction): a name costs no
+// system call, where looking each up would cost a reading of the whole
+// directory for every new one.  Changes made by others meanwhile go
+// unseen, so a caller that creates must still do so exclusively.
 class DirectoryNames {
  public:
+  // What the reading says about one entry: its d_type (DT_REG for a
+  // regular file, DT_UNKNOWN where the file system does not tell).
+  using EntryType = unsigned char;
+
   DirectoryNames();
   ~DirectoryNames();
   DirectoryNames(const DirectoryNames&) = delete;
@@ -48,19 +57,39 @@ class DirectoryNames {
 
   std::string resolve(std::string_view name);
 
- private:
-  bool current();  // the memory holds the current directory, up to date
-  void rebuild();
-  void applyNotices();
+  // Reads the current directory (again); false, and no snapshot held,
+  // when it cannot be read.
+  bool snapshot();
   void forget();
+  bool holdsSnapshot() const { return held_; }
+  // The type of the entry named exactly `entry` in the snapshot; nullopt
+  // when the snapshot has none (or none is held).
+  std::optional<EntryType> typeOf(std::string_view entry) const;
+  // The caller made, or removed, the entry `entry`.
+  void added(std::string_view entry, EntryType type);
+  void removed(std::string_view entry);
 
-  int notifyFd_ = -1;
-  int watch_ = -1;
-  bool valid_ = false;
-  dev_t device_ = 0;
-  ino_t inode_ = 0;
-  // Names by their lower-case form; each set in byte order.
-  std::map<std::string, std::set<std::string>, std::less<>> names_;
+ private:
+  // Names in the order of their lower-case forms, and those that match
+  // ignoring case in byte order, so that the first match of a name is the
+  // first entry not below it ignoring case.
+  struct ByFoldedName {
+    using is_transparent = void;
+    struct Folded {  // a name looked up ignoring case
+      std::string_view name;
+    };
+    bool operator()(std::string_view a, std::string_view b) const;
+    bool operator()(Folded a, std::string_view b) const;
+    bool operator()(std::string_view a, Folded b) const;
+  };
+  using Entries = std::map<std::string, EntryType, ByFoldedName>;
+  static Entries readDirectory(bool& readable);
+  // resolveFileName's rule on one reading of the directory.
+  static std::string choose(const Entries& entries, std::string_view name);
+  friend std::string resolveFileName(std::string_view name);
+
+  bool held_ = false;
+  Entries entries_;
 };
 
 }  // namespace kestrin

@@ -53,8 +53,8 @@ std::string ExtractionRecord::numberKey(std::string_view bareName, int number) {
   return key;
 }
 
-int ExtractionRecord::firstNumberFor(std::string_view bareName) const {
-  int number = 2;
+int ExtractionRecord::firstNumberFor(std::string_view bareName, int from) const {
+  int number = from;
   for (;;) {
     auto found = nextNumber_.find(numberKey(bareName, number));
     if (found == nextNumber_.end() || found->second <= number) return number;

@@ -34,7 +34,9 @@ class ExtractionRecord {
   // by the numbered names' common part: the stem as numberedName cuts it
   // for numbers of one width.  A search for a free name then tries each
   // taken name about once per extraction, not once per bare name.
-  int firstNumberFor(std::string_view bareName) const;
+  // `from`: the first number not yet tried (a search that found `from`
+  // - 1 taken asks again, for the numbers of the next width).
+  int firstNumberFor(std::string_view bareName, int from = 2) const;
   void recordNumberUsed(std::string_view bareName, int number);
 
  private:

@@ -63,7 +63,8 @@ void chooseAndOpenOutput(Program& program) {
   const std::string stem = routineFileStem(state.outputName);
   makeOutputName(program);
   if (openUnlessInTheWay(program, state.outputName)) return;
-  for (int number = program.extraction.firstNumberFor(stem);; ++number) {
+  const ExtractionRecord& record = program.extraction;
+  for (int number = record.firstNumberFor(stem);; number = record.firstNumberFor(stem, number + 1)) {
     state.outputName = numberedName(stem, number) + ".bas";
     if (openUnlessInTheWay(program, state.outputName)) {
       program.extraction.recordNumberUsed(stem, number);

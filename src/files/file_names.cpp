@@ -40,44 +40,32 @@ bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-namespace {
-// -1, 0 or 1 as `a` sorts before, with or after `b` ignoring letter case.
-int compareFolded(std::string_view a, std::string_view b) {
-  const std::size_t common = a.size() < b.size() ? a.size() : b.size();
-  for (std::size_t i = 0; i < common; ++i) {
-    const auto x = static_cast<unsigned char>(lowerLetter(a[i]));
-    const auto y = static_cast<unsigned char>(lowerLetter(b[i]));
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-}  // namespace
-
-bool DirectoryNames::ByFoldedName::operator()(std::string_view a, std::string_view b) const {
-  const int folded = compareFolded(a, b);
-  return folded != 0 ? folded < 0 : a < b;
-}
-bool DirectoryNames::ByFoldedName::operator()(Folded a, std::string_view b) const {
-  return compareFolded(a.name, b) < 0;
-}
-bool DirectoryNames::ByFoldedName::operator()(std::string_view a, Folded b) const {
-  return compareFolded(a, b.name) < 0;
-}
-
 DirectoryNames::Entries DirectoryNames::readDirectory(bool& readable) {
   Entries entries;
   std::unique_ptr<DIR, DirCloser> dir(opendir("."));
   readable = dir != nullptr;
   if (!dir) return entries;
-  while (const dirent* entry = readdir(dir.get())) entries.emplace(entry->d_name, entry->d_type);
+  while (const dirent* entry = readdir(dir.get())) insert(entries, entry->d_name, entry->d_type);
   return entries;
 }
 
-std::string DirectoryNames::choose(const Entries& entries, std::string_view name) {
-  if (name.empty() || entries.contains(name)) return std::string(name);
-  auto first = entries.lower_bound(ByFoldedName::Folded{name});
-  if (first != entries.end() && sameNameIgnoringCase(first->first, name)) return first->first;
-  return std::string(name);
+void DirectoryNames::insert(Entries& entries, std::string_view name, EntryType type) {
+  Bucket& bucket = entries[lowerCased(name)];
+  auto at = bucket.begin();
+  while (at != bucket.end() && std::string_view(at->name) < name) ++at;
+  if (at != bucket.end() && at->name == name)
+    at->type = type;
+  else
+    bucket.insert(at, Entry{std::string(name), type});
+}
+
+const DirectoryNames::Entry* DirectoryNames::choose(const Entries& entries, std::string_view name) {
+  if (name.empty()) return nullptr;
+  const auto found = entries.find(lowerCased(name));
+  if (found == entries.end() || found->second.empty()) return nullptr;
+  for (const Entry& entry : found->second)
+    if (entry.name == name) return &entry;
+  return &found->second.front();
 }
 
 std::string resolveFileName(std::string_view name) {
@@ -85,14 +73,18 @@ std::string resolveFileName(std::string_view name) {
   struct stat info;
   if (exact.empty() || lstat(exact.c_str(), &info) == 0) return exact;
   bool readable = false;
-  return DirectoryNames::choose(DirectoryNames::readDirectory(readable), name);
+  const DirectoryNames::Entries entries = DirectoryNames::readDirectory(readable);
+  const DirectoryNames::Entry* chosen = DirectoryNames::choose(entries, name);
+  return chosen ? chosen->name : exact;
 }
 
 DirectoryNames::DirectoryNames() = default;
 DirectoryNames::~DirectoryNames() = default;
 
 std::string DirectoryNames::resolve(std::string_view name) {
-  return held_ ? choose(entries_, name) : resolveFileName(name);
+  if (!held_) return resolveFileName(name);
+  const Entry* chosen = choose(entries_, name);
+  return chosen ? chosen->name : std::string(name);
 }
 
 bool DirectoryNames::snapshot() {
@@ -107,24 +99,21 @@ void DirectoryNames::forget() {
 
 std::optional<DirectoryNames::EntryType> DirectoryNames::typeOf(std::string_view entry) const {
   if (!held_) return std::nullopt;
-  const auto found = entries_.find(entry);
-  if (found == entries_.end()) return std::nullopt;
-  return found->second;
+  const Entry* chosen = choose(entries_, entry);
+  if (!chosen || chosen->name != entry) return std::nullopt;
+  return chosen->type;
 }
 
 void DirectoryNames::added(std::string_view entry, EntryType type) {
-  if (!held_) return;
-  const auto found = entries_.find(entry);
-  if (found != entries_.end())
-    found->second = type;
-  else
-    entries_.emplace(std::string(entry), type);
+  if (held_) insert(entries_, entry, type);
 }
 
 void DirectoryNames::removed(std::string_view entry) {
   if (!held_) return;
-  const auto found = entries_.find(entry);
-  if (found != entries_.end()) entries_.erase(found);
+  const auto found = entries_.find(lowerCased(entry));
+  if (found == entries_.end()) return;
+  std::erase_if(found->second, [&](const Entry& e) { return e.name == entry; });
+  if (found->second.empty()) entries_.erase(found);
 }
 
 }  // namespace kestrin

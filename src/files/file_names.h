@@ -8,10 +8,11 @@
 
 #include <sys/types.h>
 
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace kestrin {
 
@@ -70,22 +71,19 @@ class DirectoryNames {
   void removed(std::string_view entry);
 
  private:
-  // Names in the order of their lower-case forms, and those that match
-  // ignoring case in byte order, so that the first match of a name is the
-  // first entry not below it ignoring case.
-  struct ByFoldedName {
-    using is_transparent = void;
-    struct Folded {  // a name looked up ignoring case
-      std::string_view name;
-    };
-    bool operator()(std::string_view a, std::string_view b) const;
-    bool operator()(Folded a, std::string_view b) const;
-    bool operator()(std::string_view a, Folded b) const;
+  // The entries whose names match one name ignoring case, in byte order;
+  // nearly always a single one.
+  struct Entry {
+    std::string name;
+    EntryType type;
   };
-  using Entries = std::map<std::string, EntryType, ByFoldedName>;
+  using Bucket = std::vector<Entry>;
+  // Buckets by the lower-case form of their names.
+  using Entries = std::unordered_map<std::string, Bucket>;
   static Entries readDirectory(bool& readable);
+  static void insert(Entries& entries, std::string_view name, EntryType type);
   // resolveFileName's rule on one reading of the directory.
-  static std::string choose(const Entries& entries, std::string_view name);
+  static const Entry* choose(const Entries& entries, std::string_view name);
   friend std::string resolveFileName(std::string_view name);
 
   bool held_ = false;

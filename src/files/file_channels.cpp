@@ -58,11 +58,11 @@ FileIdentity identityOfStat(const struct stat& info) { return {info.st_dev, info
 // writer works on it.
 struct Channel {
   Channel(Disk& onDisk, Console& console, int descriptor, std::string fileName, FileIdentity id,
-          bool forOutput, LineEnd lineEnd = LineEnd::CrLf)
+          bool forOutput, LineEnd lineEnd = LineEnd::CrLf, std::unique_ptr<char[]> block = nullptr)
       : disk(onDisk), fd(descriptor), name(std::move(fileName)), identity(id), output(forOutput),
         source(onDisk, descriptor, console) {
     if (output)
-      writer = std::make_unique<LineWriter>(disk, fd, lineEnd);
+      writer = std::make_unique<LineWriter>(disk, fd, lineEnd, std::move(block));
     else
       reader = std::make_unique<LineReader>(source);
   }
@@ -130,6 +130,8 @@ struct FileChannels::Impl {
   std::array<std::unique_ptr<Channel>, kLastChannel + 1> channels;
   int failedEndStore = 0;
   DirectoryNames names;
+  // The block of the last output channel closed, for the next one.
+  std::unique_ptr<char[]> spareBlock;
   // The channel whose closing ends the names' snapshot (0: none).
   std::int16_t snapshotChannel = 0;
   // The end action holds a weak copy: should the console outlive the
@@ -233,12 +235,12 @@ void FileChannels::openForOutput(std::string_view name, std::int16_t channel,
 }
 
 void FileChannels::startOutput(int fd, const std::string& path, const struct stat& info,
-                               std::int16_t channel, LineEnd lineEnd, std::int64_t keep) {
+                               std::int16_t channel, LineEnd lineEnd, std::int64_t keep, bool made) {
   Disk& disk = impl_->disk;
   int refused = 0;
   if (!S_ISREG(info.st_mode))
     refused = 75;
-  else if (impl_->isOpen(identityOfStat(info)))
+  else if (!made && impl_->isOpen(identityOfStat(info)))
     refused = 55;
   else if (info.st_size > keep && disk.ftruncate(fd, keep) != 0)
     refused = 75;
@@ -248,7 +250,8 @@ void FileChannels::startOutput(int fd, const std::string& path, const struct sta
   }
   impl_->names.added(path, DT_REG);
   auto& opened = impl_->channels[static_cast<std::size_t>(channel)];
-  opened = std::make_unique<Channel>(disk, impl_->console, fd, path, identityOfStat(info), true, lineEnd);
+  opened = std::make_unique<Channel>(disk, impl_->console, fd, path, identityOfStat(info), true, lineEnd,
+                                     std::move(impl_->spareBlock));
   writers_[static_cast<std::size_t>(channel)] = opened->writer.get();
 }
 
@@ -258,14 +261,15 @@ bool FileChannels::openForOutputIf(
   impl_->checkNewChannel(name, channel);
   DirectoryNames& names = impl_->names;
   Disk& disk = impl_->disk;
-  std::string path = names.resolve(name);
+  std::optional<DirectoryNames::EntryType> type;
+  std::string path = names.resolve(name, type);
   // While a reading of the directory is held, what it says saves the
   // look before the open: a name it does not hold is created exclusively
   // (so a file made there by someone else meanwhile is never replaced
   // unseen), and a regular file it holds is opened once, both to look at
   // and to write into.  Whatever does not go as the reading said is left
   // to the full look below, after a fresh reading.
-  if (const auto type = names.typeOf(path); names.holdsSnapshot() && !type) {
+  if (names.holdsSnapshot() && !type) {
     if (!mayReplace(std::nullopt)) return false;
     const int fd = openFile(disk, path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0666);
     if (fd >= 0) {
@@ -274,7 +278,7 @@ bool FileChannels::openForOutputIf(
         disk.close(fd);
         throw BasicError(67);
       }
-      startOutput(fd, path, info, channel, lineEnd, 0);
+      startOutput(fd, path, info, channel, lineEnd, 0, true);
       return true;
     }
     if (errno != EEXIST) throw BasicError(outputOpenError(errno));
@@ -381,6 +385,7 @@ void FileChannels::closeChannel(std::int16_t channel) {
     } catch (const BasicError& e) {
       failure = e.errorNumber();
     }
+    impl_->spareBlock = closing->writer->giveBackBlock();
   }
   // A file system may report a failed store only when the file is closed.
   const bool closed = impl_->disk.close(std::exchange(closing->fd, -1)) == 0 || errno == EINTR;

@@ -155,9 +155,10 @@ class FileChannels {
   // The last steps of opening for output, on the open descriptor `fd` of
   // `path` whose fstat gave `info`: refused (the descriptor closed) when
   // the file is no regular file or open on another channel, else cut back
-  // to `keep` bytes and made the output channel `channel`.
+  // to `keep` bytes and made the output channel `channel`.  `made`: the
+  // file was just created, exclusively, so no channel can have it open.
   void startOutput(int fd, const std::string& path, const struct stat& info, std::int16_t channel,
-                   LineEnd lineEnd, std::int64_t keep);
+                   LineEnd lineEnd, std::int64_t keep, bool made = false);
 
   struct Impl;
   std::unique_ptr<Impl> impl_;

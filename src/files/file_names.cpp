@@ -87,6 +87,15 @@ std::string DirectoryNames::resolve(std::string_view name) {
   return chosen ? chosen->name : std::string(name);
 }
 
+std::string DirectoryNames::resolve(std::string_view name, std::optional<EntryType>& type) {
+  type.reset();
+  if (!held_) return resolveFileName(name);
+  const Entry* chosen = choose(entries_, name);
+  if (!chosen) return std::string(name);
+  type = chosen->type;
+  return chosen->name;
+}
+
 bool DirectoryNames::snapshot() {
   entries_ = readDirectory(held_);
   return held_;
@@ -95,13 +104,6 @@ bool DirectoryNames::snapshot() {
 void DirectoryNames::forget() {
   held_ = false;
   entries_.clear();
-}
-
-std::optional<DirectoryNames::EntryType> DirectoryNames::typeOf(std::string_view entry) const {
-  if (!held_) return std::nullopt;
-  const Entry* chosen = choose(entries_, entry);
-  if (!chosen || chosen->name != entry) return std::nullopt;
-  return chosen->type;
 }
 
 void DirectoryNames::added(std::string_view entry, EntryType type) {

@@ -57,15 +57,15 @@ class DirectoryNames {
   DirectoryNames& operator=(const DirectoryNames&) = delete;
 
   std::string resolve(std::string_view name);
+  // resolve(), telling also the type of the entry it gives when the
+  // snapshot holds one (nullopt: no such entry, or no snapshot held).
+  std::string resolve(std::string_view name, std::optional<EntryType>& type);
 
   // Reads the current directory (again); false, and no snapshot held,
   // when it cannot be read.
   bool snapshot();
   void forget();
   bool holdsSnapshot() const { return held_; }
-  // The type of the entry named exactly `entry` in the snapshot; nullopt
-  // when the snapshot has none (or none is held).
-  std::optional<EntryType> typeOf(std::string_view entry) const;
   // The caller made, or removed, the entry `entry`.
   void added(std::string_view entry, EntryType type);
   void removed(std::string_view entry);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <future>
@@ -410,6 +411,20 @@ TEST_F(FileChannelsTest, EndOfProgramKeepsAFailedStoreAndStoresTheRest) {
   }
   EXPECT_EQ(dir.read("kept.txt"), "kept\r\n");
   EXPECT_EQ(files.failedEndStore(), 61);
+}
+
+TEST_F(FileChannelsTest, AnEndSignalEndsALineOfNulBytesLongAsItIs) {
+  // NUL bytes are dropped and never make a line too long: a line of them
+  // goes on as long as the file does, and a pending end signal must end
+  // the read all the same.
+  dir.write("nuls.bas", std::string(4 * 1024 * 1024, '\0') + "x\r\n");
+  files.openForInput("nuls.bas", 1);
+  std::string line;
+  EXPECT_EQ(files.readLine(1), "x");  // the NULs dropped, without a signal
+  files.closeChannel(1);
+  files.openForInput("nuls.bas", 1);
+  fake.keyboard.sendEndSignal(SIGTERM);
+  EXPECT_THROW(files.readLine(1, line), ProgramEnd);
 }
 
 TEST(FileChannelsLifetime, EndActionOutlivingTheChannelsDoesNothing) {

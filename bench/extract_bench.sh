@@ -1,32 +1,51 @@
 #!/usr/bin/env bash
-# Times the extraction of all routines from a large source, side by side
-# in one run:
+# Times the extraction of all routines along its whole cost curve, side
+# by side in one run, against a floor program that does only the split
+# (split_floor.cpp: mmap, memchr, one writev per routine), a plain mawk
+# script (split_routines.awk) and cp:
 #
-#   kestrin-batch   build/kestrin big < /dev/null > /dev/null (the batch form)
-#   awk-split       the same split by a plain mawk script (split_routines.awk)
-#   cp              a copy of the source, the floor for moving its bytes
-#   kestrin-pty     build/kestrin big in an 80 x 25 pseudo-terminal (pty_run.cpp),
-#                   full screen with the progress dots drawn, KESTRIN_SOUND=off
+#   big        120 MB, 1,000 routines: Kestrin, the floor, mawk, cp
+#   tiny       a 1 KB source, one whole run: Kestrin, the floor
+#   many       30,000 routines distinct in 8 characters: Kestrin, the floor, mawk
+#   clash      30,000 routines, 27,000 of them clashing in 8 characters
+#              (numbered names): Kestrin, against Kestrin on "many"
+#   second     a second extraction of "many" over the first one's files,
+#              against the first
+#   nul        16 MB whose lines hold runs of 64 NUL bytes, against 16 MB
+#              without them
+#   pty        "big" in an 80 x 25 pseudo-terminal (pty_run.cpp), dots
+#              drawn, KESTRIN_SOUND=off, less the same run on a source of
+#              one routine (the title, the 1-second pause, the farewell)
 #
-# and the peak memory of Kestrin on the source and on one a tenth its size.
-# On a terminal an extraction pauses 1 second after its summary (no key
-# ever comes here); to compare the work itself, the pseudo-terminal figure
-# is also given less the same run on a source of one routine (the title,
-# the pause and the farewell).
+# then how soon a SIGTERM ends a run reading one endless line of NUL bytes
+# (a sparse file), and Kestrin's peak memory on "big" and "many".
 #
-# Settings: KESTRIN (the program, default build/kestrin), SOURCE_LINES
-# (default 2500000), SOURCE_ROUTINES (default 1000), RUNS (default 5),
-# HYPERFINE_OPTIONS (added to hyperfine's).  LINES and COLUMNS are not
-# used: ncurses would take them for the terminal's size.
+# Every contender runs RUNS times in each of ROUNDS rounds, the rounds
+# one after the other so that a drift of the machine's speed touches all
+# contenders alike; the figures are the medians of all runs.  The
+# Kestrin batch form is timed throughout: kestrin NAME </dev/null >/dev/null.
+#
+# Settings: KESTRIN (the program, default build/kestrin), ROUNDS (default
+# 3), RUNS (runs per round, default 3), SOURCE_LINES (default 2500000) and
+# SOURCE_ROUTINES (default 1000) for "big", MANY_ROUTINES (default 30000),
+# NUL_MB (default 16), SIGNAL_GB (the NUL line's length, default 4),
+# PTY (0 leaves the terminal rows out), HYPERFINE_OPTIONS (added to
+# hyperfine's).  LINES and COLUMNS are not used: ncurses would take them
+# for the terminal's size.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(dirname "$here")"
 kestrin="$(realpath "${KESTRIN:-$root/build/kestrin}")"
 lines="${SOURCE_LINES:-2500000}"
 routines="${SOURCE_ROUTINES:-1000}"
-runs="${RUNS:-5}"
+many="${MANY_ROUTINES:-30000}"
+nul_mb="${NUL_MB:-16}"
+signal_gb="${SIGNAL_GB:-4}"
+rounds="${ROUNDS:-3}"
+runs="${RUNS:-3}"
+with_pty="${PTY:-1}"
 
-for tool in mawk hyperfine "${CXX:-c++}" /usr/bin/time; do
+for tool in mawk hyperfine "${CXX:-c++}" /usr/bin/time tr truncate; do
   command -v "$tool" >/dev/null || { echo "extract_bench: $tool is missing" >&2; exit 1; }
 done
 [[ -x "$kestrin" ]] || { echo "extract_bench: no program at $kestrin (build it first)" >&2; exit 1; }
@@ -35,62 +54,146 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/kestrin-bench-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
 "${CXX:-c++}" -O2 -o "$work/pty_run" "$here/pty_run.cpp" -lutil
+"${CXX:-c++}" -std=c++20 -O2 -o "$work/split_floor" "$here/split_floor.cpp"
 
-echo "Generating $lines lines with $routines routines ..."
-mawk -v LINES="$lines" -v ROUTINES="$routines" -f "$here/make_source.awk" >"$work/big.bas"
-mawk -v LINES="$((lines / 10))" -v ROUTINES="$((routines / 10))" -f "$here/make_source.awk" >"$work/tenth.bas"
-mawk -v LINES=100 -v ROUTINES=1 -f "$here/make_source.awk" >"$work/one.bas"
-echo "Source: $(stat -c %s "$work/big.bas") bytes, $(wc -l <"$work/big.bas") lines"
-
-# Each contender works in a directory of its own, holding only the source.
-for dir in batch awk cp pty pty-one mem; do
-  mkdir "$work/$dir"
-  ln "$work/big.bas" "$work/$dir/big.bas"
-done
-ln "$work/one.bas" "$work/pty-one/one.bas"
-ln "$work/tenth.bas" "$work/mem/tenth.bas"
-clean='find . -maxdepth 1 -type f ! -name big.bas ! -name one.bas ! -name tenth.bas -delete'
-
-pty() {  # pty NAME: the command that extracts NAME in a pseudo-terminal
-  echo "env -u LINES -u COLUMNS TERM=xterm-256color KESTRIN_SOUND=off $work/pty_run $kestrin $1"
+make_source() {  # make_source FILE [mawk -v settings...]
+  local file="$1"
+  shift
+  mawk "$@" -f "$here/make_source.awk" | tr '~' '\000' >"$work/$file"
 }
-
-hyperfine ${HYPERFINE_OPTIONS:-} --warmup 1 --runs "$runs" --export-json "$work/times.json" \
-  -n kestrin-batch --prepare "cd $work/batch && $clean" \
-  "cd $work/batch && $kestrin big </dev/null >/dev/null 2>&1" \
-  -n awk-split --prepare "cd $work/awk && $clean" \
-  "cd $work/awk && mawk -f $here/split_routines.awk big.bas" \
-  -n cp --prepare "cd $work/cp && $clean" \
-  "cd $work/cp && cp big.bas copy.bas" \
-  -n kestrin-pty --prepare "cd $work/pty && $clean" \
-  "cd $work/pty && $(pty big)" \
-  -n kestrin-pty-one-routine --prepare "cd $work/pty-one && $clean" \
-  "cd $work/pty-one && $(pty one)"
-
-# The routine files must agree with the awk split's.
-for f in "$work"/awk/*.bas; do
-  name="$(basename "$f")"
-  [[ "$name" == big.bas ]] && continue
-  cmp -s "$f" "$work/batch/$name" || { echo "extract_bench: $name differs from the awk split" >&2; exit 1; }
-  cmp -s "$f" "$work/pty/$name" || { echo "extract_bench: $name differs in the terminal run" >&2; exit 1; }
+echo "Generating the sources ..."
+make_source big.bas -v LINES="$lines" -v ROUTINES="$routines"
+make_source tiny.bas -v LINES=24 -v ROUTINES=2
+make_source one.bas -v LINES=100 -v ROUTINES=1
+make_source many.bas -v LINES="$((many * 10))" -v ROUTINES="$many" -v NAMES=distinct
+make_source clash.bas -v LINES="$((many * 10))" -v ROUTINES="$many" -v NAMES=clash
+# 16 MB each: 110-byte lines with their NUL run, 46-byte lines without.
+make_source nul.bas -v LINES="$((nul_mb * 1048576 / 110))" -v ROUTINES=100 -v NULS=64
+make_source plain.bas -v LINES="$((nul_mb * 1048576 / 46))" -v ROUTINES=100
+for f in big tiny many clash nul plain; do
+  echo "  $f.bas: $(stat -c %s "$work/$f.bas") bytes, $(wc -l <"$work/$f.bas") lines"
 done
 
-peak() {  # peak NAME: Kestrin's peak resident memory in KiB extracting NAME
-  (cd "$work/mem" && $clean && /usr/bin/time -f %M "$kestrin" "$1" </dev/null 2>&1 >/dev/null | tail -1)
+# Each contender works in a directory of its own, holding only its source.
+contender_dir() {  # contender_dir NAME SOURCE
+  mkdir "$work/$1"
+  ln "$work/$2" "$work/$1/$2"
 }
-peak_big="$(peak big)"
-peak_tenth="$(peak tenth)"
+clean() {  # the prepare command that leaves only SOURCE in the directory
+  echo "find . -maxdepth 1 -type f ! -name $1 -delete"
+}
+args=()
+add() {  # add NAME SOURCE COMMAND [PREPARE]: one contender
+  local name="$1" source="$2" command="$3" prepare="${4-$(clean "$2")}"
+  contender_dir "$name" "$source"
+  args+=(-n "$name" --prepare "cd $work/$name && ${prepare:-true}" "cd $work/$name && $command")
+}
+batch() { echo "$kestrin ${1%.bas} </dev/null >/dev/null 2>&1"; }
+floor() { echo "$work/split_floor $1"; }
+awk_split() { echo "mawk -f $here/split_routines.awk $1"; }
+pty() { echo "env -u LINES -u COLUMNS TERM=xterm-256color KESTRIN_SOUND=off $work/pty_run $kestrin ${1%.bas}"; }
 
-mawk -v peak_big="$peak_big" -v peak_tenth="$peak_tenth" '
+add big-kestrin big.bas "$(batch big.bas)"
+add big-floor big.bas "$(floor big.bas)"
+add big-awk big.bas "$(awk_split big.bas)"
+add big-cp big.bas "cp big.bas copy.bas"
+add tiny-kestrin tiny.bas "$(batch tiny.bas)"
+add tiny-floor tiny.bas "$(floor tiny.bas)"
+add many-kestrin many.bas "$(batch many.bas)"
+add many-floor many.bas "$(floor many.bas)"
+add many-awk many.bas "$(awk_split many.bas)"
+add clash-kestrin clash.bas "$(batch clash.bas)"
+# No prepare: every run after the warm-up finds the files of the one before.
+add second-kestrin many.bas "$(batch many.bas)" ""
+add nul-kestrin nul.bas "$(batch nul.bas)"
+add plain-kestrin plain.bas "$(batch plain.bas)"
+if [[ "$with_pty" != 0 ]]; then
+  add pty-kestrin big.bas "$(pty big.bas)"
+  add pty-one one.bas "$(pty one.bas)"
+fi
+# The second extraction's first run, so that even the warm-up is one.
+(cd "$work/second-kestrin" && eval "$(batch many.bas)")
+
+for round in $(seq 1 "$rounds"); do
+  echo "Round $round of $rounds ..."
+  warmup=0
+  [[ $round == 1 ]] && warmup=1
+  hyperfine ${HYPERFINE_OPTIONS:-} --style basic --warmup "$warmup" --runs "$runs" \
+    --export-json "$work/round$round.json" "${args[@]}" >"$work/round$round.log"
+done
+
+# The routine files must agree with the floor's and the awk split's
+# (both write what Kestrin writes for these sources), and a second
+# extraction must leave what the first did.
+for pair in big-floor:big-kestrin big-awk:big-kestrin many-floor:many-kestrin many-awk:many-kestrin \
+  many-kestrin:second-kestrin; do
+  a="${pair%%:*}" b="${pair##*:}"
+  diff -rq "$work/$a" "$work/$b" >/dev/null ||
+    { echo "extract_bench: the routine files of $b differ from those of $a" >&2; exit 1; }
+done
+if [[ "$with_pty" != 0 ]]; then
+  diff -rq "$work/big-kestrin" "$work/pty-kestrin" >/dev/null ||
+    { echo "extract_bench: the terminal run's routine files differ" >&2; exit 1; }
+fi
+
+# A SIGTERM sent while Kestrin, on a terminal, reads one line of
+# SIGNAL_GB of NUL bytes (dropped, so the line never grows): how long
+# until the run has ended.  (The batch form leaves the signal its default
+# action, so only the terminal form has to notice it.)
+mkdir "$work/signal"
+truncate -s "${signal_gb}G" "$work/signal/hole.bas"
+signal_ms="$(cd "$work/signal" &&
+  { PTY_RUN_PID="$work/signal/pid" $(pty hole.bas) & } &&
+  sleep 0.5 && pid="$(cat "$work/signal/pid")" &&
+  start=$(date +%s%N) &&
+  if ! kill -TERM "$pid" 2>/dev/null; then echo "(ended before the signal)"; exit 0; fi &&
+  for _ in $(seq 1 1000); do kill -0 "$pid" 2>/dev/null || break; sleep 0.005; done &&
+  if kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid"; echo ">5000"; exit 0; fi &&
+  echo $(( ($(date +%s%N) - start) / 1000000 )))"
+wait
+
+peak() {  # peak SOURCE: Kestrin's peak resident memory in KiB extracting SOURCE
+  rm -rf "$work/mem" && mkdir "$work/mem" && ln "$work/$1" "$work/mem/$1"
+  (cd "$work/mem" && /usr/bin/time -f %M "$kestrin" "${1%.bas}" </dev/null 2>&1 >/dev/null | tail -1)
+}
+peak_big="$(peak big.bas)"
+peak_many="$(peak many.bas)"
+peak_clash="$(peak clash.bas)"
+
+# The medians of every run of every round, then the table.
+cat "$work"/round*.json | mawk -v peak_big="$peak_big" -v peak_many="$peak_many" \
+  -v peak_clash="$peak_clash" -v signal_ms="$signal_ms" -v with_pty="$with_pty" '
+  function median(name,   n, i, j, t, v) {
+    n = count[name]
+    for (i = 1; i <= n; i++) v[i] = time[name, i]
+    for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+    return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+  }
   /"command":/ { gsub(/[",]/, ""); name = $2 }
-  /"mean":/ { gsub(/,/, ""); mean[name] = $2 }
+  /"times":/ { intimes = 1; next }
+  intimes && /\]/ { intimes = 0; next }
+  intimes { gsub(/,/, ""); time[name, ++count[name]] = $1 + 0 }
   END {
-    b = mean["kestrin-batch"]; a = mean["awk-split"]; c = mean["cp"]
-    p = mean["kestrin-pty"]; p1 = mean["kestrin-pty-one-routine"]
-    printf "\nmean seconds: kestrin-batch %.3f, awk-split %.3f, cp %.3f, kestrin-pty %.3f (one routine %.3f)\n", b, a, c, p, p1
-    printf "awk-split / kestrin-batch     %5.2f  (goal: at least 5)\n", a / b
-    printf "kestrin-batch / cp            %5.2f  (goal: at most 2)\n", b / c
-    printf "kestrin-pty / kestrin-batch   %5.2f  (with the 1-second pause)\n", p / b
-    printf "(pty - pty one routine) / batch %5.2f  (goal: at most 1.5)\n", (p - p1) / b
-    printf "peak memory: %d KiB for the source, %d KiB for one a tenth its size\n", peak_big, peak_tenth
-  }' "$work/times.json"
+    for (name in count) m[name] = median(name)
+    printf "\nmedian seconds of %d runs each\n", count["big-kestrin"]
+    printf "%-58s %9s %9s\n", "point of the curve", "Kestrin", "ratio"
+    printf "%-58s %9.3f %8.2f x the floor (%.3f); mawk %.3f, cp %.3f\n", "120 MB, 1,000 routines",
+      m["big-kestrin"], m["big-kestrin"] / m["big-floor"], m["big-floor"], m["big-awk"], m["big-cp"]
+    printf "%-58s %9.4f %8.2f x the floor (%.4f)\n", "1 KB source, one whole run",
+      m["tiny-kestrin"], m["tiny-kestrin"] / m["tiny-floor"], m["tiny-floor"]
+    printf "%-58s %9.3f %8.2f x the same count without clashes\n", "30,000 routines, 27,000 clashing in 8 characters",
+      m["clash-kestrin"], m["clash-kestrin"] / m["many-kestrin"]
+    printf "%-58s %9.3f %8.2f x the floor (%.3f); mawk %.3f\n", "30,000 distinct routines",
+      m["many-kestrin"], m["many-kestrin"] / m["many-floor"], m["many-floor"], m["many-awk"]
+    printf "%-58s %9.3f %8.2f x the first\n", "a second extraction over the first one\047s files",
+      m["second-kestrin"], m["second-kestrin"] / m["many-kestrin"]
+    printf "%-58s %9.3f %8.2f x 16 MB without them (%.3f)\n", "16 MB whose lines hold runs of NUL bytes",
+      m["nul-kestrin"], m["nul-kestrin"] / m["plain-kestrin"], m["plain-kestrin"]
+    printf "%-58s %9s ms\n", "SIGTERM during one endless line of NUL bytes: ended after", signal_ms
+    printf "%-58s %6.1f MB at 120 MB, %.1f MB at 30,000 routines (%.1f MB clashing)\n", "peak memory",
+      peak_big / 1024, peak_many / 1024, peak_clash / 1024
+    if (with_pty)
+      printf "%-58s %9.3f %8.2f x the batch form, less the one-routine run (%.3f)\n",
+        "120 MB in an 80 x 25 pseudo-terminal", m["pty-kestrin"],
+        (m["pty-kestrin"] - m["pty-one"]) / m["big-kestrin"], m["pty-one"]
+  }'

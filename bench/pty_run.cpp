@@ -1,7 +1,9 @@
 // Runs a command in a pseudo-terminal of 80 x 25 and waits for it, for the
 // extraction benchmark.  The command's output is read and dropped (or kept
 // in the file named by PTY_RUN_LOG); its input stays open and silent, so
-// no key ever reaches it.  Exits with the command's exit status.
+// no key ever reaches it.  PTY_RUN_PID names a file that receives the
+// command's process id, for a signal sent to it.  Exits with the
+// command's exit status.
 //
 //   c++ -O2 -o pty_run pty_run.cpp -lutil
 //   pty_run PROGRAM [ARGUMENTS...]
@@ -32,6 +34,12 @@ int main(int argc, char** argv) {
     execvp(argv[1], argv + 1);
     std::perror(argv[1]);
     _exit(127);
+  }
+  if (const char* name = std::getenv("PTY_RUN_PID")) {
+    if (std::FILE* pidFile = std::fopen(name, "w")) {
+      std::fprintf(pidFile, "%d\n", static_cast<int>(child));
+      std::fclose(pidFile);
+    }
   }
   std::FILE* log = nullptr;
   if (const char* name = std::getenv("PTY_RUN_LOG")) log = std::fopen(name, "wb");

@@ -58,6 +58,13 @@ class Console {
     if (row < 1 || row > Screen::kRows || col < 1 || col > Screen::kCols) return false;
     return screen_.at(row, col) == Cell{glyph, attributeOf(foreground, background_)};
   }
+  // Ends the program at once when a terminating signal is pending: also
+  // for work that goes on long without any console operation (a line of
+  // megabytes read).
+  void checkEndSignal() {
+    if (const int signal = dev_.keyboard.pendingEndSignal(); signal != 0 && !ending_)
+      [[unlikely]] endForSignal(signal);
+  }
   // What every console operation does besides its own work, for a caller
   // that has found its work already done: ends the program when a
   // terminating signal is pending, and lets a display that holds a change
@@ -106,11 +113,6 @@ class Console {
                                      (foreground >= 16 ? 0x80 : 0));
   }
 
-  // Ends the program at once when a terminating signal is pending.
-  void checkEndSignal() {
-    if (const int signal = dev_.keyboard.pendingEndSignal(); signal != 0 && !ending_)
-      [[unlikely]] endForSignal(signal);
-  }
   [[noreturn]] void endForSignal(int signal);
   // The common end: end actions, silence, cursor visible, display up to date.
   void finish();

@@ -1,6 +1,7 @@
 #include "extract/extraction_record.h"
 
 #include "basic/basic_text.h"
+#include "extract/routine_names.h"
 
 namespace kestrin {
 
@@ -31,13 +32,50 @@ void ExtractionRecord::recordWritten(std::string_view fileName) {
   written_.insert(lowerCased(fileName));
 }
 
-int ExtractionRecord::firstNumberFor(std::string_view bareName) const {
-  auto found = nextNumber_.find(lowerCased(bareName));
-  return found == nextNumber_.end() ? 2 : found->second;
+namespace {
+// The number of decimal digits of a number of 1 or more.
+int widthOf(int number) {
+  int width = 1;
+  for (; number >= 10; number /= 10) ++width;
+  return width;
+}
+// The smallest number of `width` digits.
+int smallestOfWidth(int width) {
+  int number = 1;
+  while (--width > 0) number *= 10;
+  return number;
+}
+}  // namespace
+
+std::string ExtractionRecord::numberKey(std::string_view bareName, int number) {
+  std::string key = numberedName(bareName, number);
+  const int width = widthOf(number);
+  key.resize(key.size() - static_cast<std::size_t>(width));
+  for (char& c : key) c = lowerLetter(c);
+  key += '/';  // no stem holds one
+  key += static_cast<char>('0' + width);
+  return key;
+}
+
+int ExtractionRecord::firstNumberFor(std::string_view bareName, int from) const {
+  int number = from;
+  for (;;) {
+    auto found = nextNumber_.find(numberKey(bareName, number));
+    if (found == nextNumber_.end() || found->second <= number) return number;
+    const int width = widthOf(number);
+    number = found->second;
+    // Every number of that width is taken: look on among the wider ones.
+    if (widthOf(number) == width) return number;
+  }
 }
 
 void ExtractionRecord::recordNumberUsed(std::string_view bareName, int number) {
-  nextNumber_[lowerCased(bareName)] = number + 1;
+  nextNumber_[numberKey(bareName, number)] = number + 1;
+  // The search came through every narrower number, all of them taken.
+  for (int width = 1; width < widthOf(number); ++width) {
+    const int first = width == 1 ? 2 : smallestOfWidth(width);
+    nextNumber_[numberKey(bareName, first)] = smallestOfWidth(width + 1);
+  }
 }
 
 }  // namespace kestrin

@@ -32,7 +32,14 @@ class ExtractionRecord {
 
   // The first number worth trying after a bare name (letter case
   // ignored): the numbers below it are known to be taken already.
-  int firstNumberFor(std::string_view bareName) const;
+  // Different bare names share their numbered names (Step1000 and
+  // Step1001 both give Step1002, Step1003, ...), so what is known is kept
+  // by the numbered names' common part: the stem as numberedName cuts it
+  // for numbers of one width.  A search for a free name then tries each
+  // taken name about once per extraction, not once per bare name.
+  // `from`: the first number not yet tried (a search that found `from`
+  // - 1 taken asks again, for the numbers of the next width).
+  int firstNumberFor(std::string_view bareName, int from = 2) const;
   void recordNumberUsed(std::string_view bareName, int number);
 
  private:
@@ -45,7 +52,10 @@ class ExtractionRecord {
   };
   // The source and the routine files written.
   std::unordered_set<FileIdentity, IdentityHash> files_;
-  std::unordered_map<std::string, int> nextNumber_;  // folded bare names
+  // The next number worth trying, by the folded common part of the
+  // numbered names and the width of their numbers.
+  static std::string numberKey(std::string_view bareName, int number);
+  std::unordered_map<std::string, int> nextNumber_;
 };
 
 }  // namespace kestrin

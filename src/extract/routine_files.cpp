@@ -36,40 +36,48 @@ constexpr Stretches kFunctionStretches{trap_line::kFunctionName, trap_line::kFun
                                        trap_line::kFunctionNameCheck, trap_line::kFunctionOpen,
                                        trap_line::kFunctionOpen};
 
-// Whether a routine file may be written at `fileName`: not when it
-// would replace the source, a routine file of this extraction (under
-// whatever name reaches it), or anything but a regular file (a symbolic
-// link, a named pipe, a device, a directory), a file that may not be
-// written, or one that holds something and begins with no routine
-// header.  An empty file or a routine file of an earlier extraction may
-// be replaced.  `facts` is left telling what stands at the name.
-bool isInTheWay(Program& program, const ExtractionRecord& record, const std::string& fileName,
-                std::optional<FileFacts>& facts) {
-  facts.reset();
-  if (record.isTaken(fileName)) return true;
-  facts = program.files.examine(fileName, kHeaderMark.size());
+// Whether a routine file may be written over what stands at a name
+// (`facts`, nullopt when nothing does): not over the source or a routine
+// file of this extraction (under whatever name reaches it), anything but
+// a regular file (a symbolic link, a named pipe, a device, a directory),
+// a file that may not be written, or one that holds something and begins
+// with no routine header.  An empty file or a routine file of an earlier
+// extraction may be replaced.
+bool isInTheWay(const ExtractionRecord& record, const std::optional<FileFacts>& facts) {
   if (!facts) return false;
   if (facts->kind != FileFacts::Kind::Regular) return true;
   if (record.isTaken(facts->identity) || !facts->writable) return true;
   return facts->size > 0 && facts->head != kHeaderMark;
 }
 
-// Turns the bare name in outputName into the routine file's name, taking
-// the first numbered name that harms nothing when the plain one would.
+// Opens the routine file at `fileName` on state.outputChannel, with the
+// line ends of the source, unless something there is in the way (or the
+// name is the source's or one this extraction wrote): false then.
+bool openUnlessInTheWay(Program& program, const ExtractionRecord& record,
+                        const std::string& fileName) {
+  if (record.isTaken(fileName)) return false;
+  FileChannels& files = program.files;
+  const SharedState& state = program.state;
+  return files.openForOutputIf(
+      fileName, state.outputChannel, files.lineEndOf(state.inputChannel), kHeaderMark,
+      [&record](const std::optional<FileFacts>& facts) { return !isInTheWay(record, facts); });
+}
+
+// Turns the bare name in outputName into the routine file's name: the
+// plain one, else the first numbered one, for which `takes` is true.
 // Numbers go after the stem, the name as it stands without its dots and
-// with its refused bytes replaced.  Returns what stands at the name
-// chosen (nothing, or a file that may be replaced).
-std::optional<FileFacts> chooseOutputName(Program& program, ExtractionRecord& record) {
+// with its refused bytes replaced.
+template <class Takes>
+void takeFirstFreeName(Program& program, ExtractionRecord& record, Takes takes) {
   SharedState& state = program.state;
   const std::string stem = routineFileStem(state.outputName);
   makeOutputName(program);
-  std::optional<FileFacts> facts;
-  if (!isInTheWay(program, record, state.outputName, facts)) return facts;
-  for (int number = record.firstNumberFor(stem);; ++number) {
+  if (takes(state.outputName)) return;
+  for (int number = record.firstNumberFor(stem);; number = record.firstNumberFor(stem, number + 1)) {
     state.outputName = numberedName(stem, number) + ".bas";
-    if (!isInTheWay(program, record, state.outputName, facts)) {
+    if (takes(state.outputName)) {
       record.recordNumberUsed(stem, number);
-      return facts;
+      return;
     }
   }
 }
@@ -100,11 +108,11 @@ void openRoutineFile(Program& program, ExtractionRecord& record, std::size_t sta
   atLine(at.takeChannel,
          [&] { state.outputChannel = program.files.freeChannel(); });
   atLine(at.openFile, [&] {
-    chooseOutputName(program, record);
-    FileChannels& files = program.files;
     // A routine file keeps the line ends of its source.
-    files.openForOutput(state.outputName, state.outputChannel,
-                        files.lineEndOf(state.inputChannel));
+    takeFirstFreeName(program, record, [&](const std::string& name) {
+      return openUnlessInTheWay(program, record, name);
+    });
+    FileChannels& files = program.files;
     const std::string& onDisk = files.nameOf(state.outputChannel);
     record.recordWritten(onDisk, files.identityOf(state.outputChannel));
     program.report.routineFile(onDisk);
@@ -127,7 +135,12 @@ std::string routineFileNameFor(Program& program, ExtractionRecord& record, Routi
   const std::size_t start = routineNameStart(kind);
   state.outputName = nameBeforeFirstBlank(firstLine.substr(std::min(start - 1, firstLine.size())));
   if (state.outputName.empty()) state.outputName = kUnknownName;
-  const std::optional<FileFacts> facts = chooseOutputName(program, record);
+  std::optional<FileFacts> facts;
+  takeFirstFreeName(program, record, [&](const std::string& name) {
+    if (record.isTaken(name)) return false;
+    facts = program.files.examine(name, kHeaderMark.size());
+    return !isInTheWay(record, facts);
+  });
   // Opening for output keeps the file that stands at the name, under its
   // entry's name; with nothing there, the name is created as chosen.
   if (!facts) {

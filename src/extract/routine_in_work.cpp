@@ -18,6 +18,9 @@ void beginExtraction(Program& program, ExtractionRecord& record, const std::stri
   state.inputChannel = program.files.freeChannel();
   showProcessing(program, name);
   program.files.openForInput(name, state.inputChannel);
+  // One reading of the directory serves every routine file's name until
+  // the source is closed.
+  program.files.snapshotDirectoryWhileOpen(state.inputChannel);
   record.recordSource(program.files.identityOf(state.inputChannel));
 }
 

@@ -1,5 +1,6 @@
 #include "files/file_channels.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,8 +25,12 @@ constexpr int kLastChannel = 255;
 // The bytes of an input channel, read from its file descriptor.
 class FileSource : public ByteSource {
  public:
-  FileSource(Disk& disk, int fd) : disk_(disk), fd_(fd) {}
+  FileSource(Disk& disk, int fd, Console& console) : disk_(disk), fd_(fd), console_(console) {}
   std::size_t read(char* into, std::size_t capacity) override {
+    // A line can go on for gigabytes without a console operation (NUL
+    // bytes are dropped and never make it too long): a pending end signal
+    // is looked at once a block, so that it ends such a run too.
+    console_.checkEndSignal();
     for (;;) {
       ssize_t got = disk_.read(fd_, into, capacity);
       if (got >= 0) return static_cast<std::size_t>(got);
@@ -39,6 +44,7 @@ class FileSource : public ByteSource {
  private:
   Disk& disk_;
   int fd_;
+  Console& console_;
 };
 
 FileIdentity identityOfStat(const struct stat& info) { return {info.st_dev, info.st_ino}; }
@@ -46,12 +52,12 @@ FileIdentity identityOfStat(const struct stat& info) { return {info.st_dev, info
 // One open channel.  It owns its file descriptor; the reader or the
 // writer works on it.
 struct Channel {
-  Channel(Disk& onDisk, int descriptor, std::string fileName, FileIdentity id, bool forOutput,
-          LineEnd lineEnd = LineEnd::CrLf)
+  Channel(Disk& onDisk, Console& console, int descriptor, std::string fileName, FileIdentity id,
+          bool forOutput, LineEnd lineEnd = LineEnd::CrLf, std::unique_ptr<char[]> block = nullptr)
       : disk(onDisk), fd(descriptor), name(std::move(fileName)), identity(id), output(forOutput),
-        source(onDisk, descriptor) {
+        source(onDisk, descriptor, console) {
     if (output)
-      writer = std::make_unique<LineWriter>(disk, fd, lineEnd);
+      writer = std::make_unique<LineWriter>(disk, fd, lineEnd, std::move(block));
     else
       reader = std::make_unique<LineReader>(source);
   }
@@ -112,8 +118,9 @@ int outputOpenError(int error) {
 }  // namespace
 
 struct FileChannels::Impl {
-  explicit Impl(Disk& onDisk) : disk(onDisk) {}
+  Impl(Disk& onDisk, Console& onConsole) : disk(onDisk), console(onConsole) {}
   Disk& disk;
+  Console& console;
   // Index 0 is never used: channel numbers run from 1 to 255.
   std::array<std::unique_ptr<Channel>, kLastChannel + 1> channels;
   int failedEndStore = 0;
@@ -121,6 +128,10 @@ struct FileChannels::Impl {
   int failedEndStoreReason = 0;
   std::vector<std::string> unfinishedAtEnd;
   DirectoryNames names;
+  // The block of the last output channel closed, for the next one.
+  std::unique_ptr<char[]> spareBlock;
+  // The channel whose closing ends the names' snapshot (0: none).
+  std::int16_t snapshotChannel = 0;
   // The end action holds a weak copy: should the console outlive the
   // channels, their end action does nothing instead of reaching freed
   // memory.
@@ -141,7 +152,7 @@ struct FileChannels::Impl {
   }
 };
 
-FileChannels::FileChannels(Console& console, Disk& disk) : impl_(std::make_unique<Impl>(disk)) {
+FileChannels::FileChannels(Console& console, Disk& disk) : impl_(std::make_unique<Impl>(disk, console)) {
   impl_->self = std::make_shared<FileChannels*>(this);
   std::weak_ptr<FileChannels*> channels = impl_->self;
   console.registerEndAction([channels] {
@@ -210,7 +221,7 @@ void FileChannels::openForInput(std::string_view name, std::int16_t channel) {
     throw BasicError(refused);
   }
   auto& opened = impl_->channels[static_cast<std::size_t>(channel)];
-  opened = std::make_unique<Channel>(disk, fd, path, identityOfStat(info), false);
+  opened = std::make_unique<Channel>(disk, impl_->console, fd, path, identityOfStat(info), false);
   readers_[static_cast<std::size_t>(channel)] = opened->reader.get();
 }
 
@@ -225,23 +236,115 @@ void FileChannels::openForOutput(std::string_view name, std::int16_t channel,
   Disk& disk = impl_->disk;
   int fd = openFile(disk, path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0666);
   if (fd < 0) throw BasicError(outputOpenError(errno));
-  int refused = 0;
   struct stat info;
-  if (disk.fstat(fd, info) != 0)
-    refused = 67;
-  else if (!S_ISREG(info.st_mode))
+  if (disk.fstat(fd, info) != 0) {
+    disk.close(fd);
+    throw BasicError(67);
+  }
+  startOutput(fd, path, info, channel, lineEnd, 0);
+}
+
+void FileChannels::startOutput(int fd, const std::string& path, const struct stat& info,
+                               std::int16_t channel, LineEnd lineEnd, std::int64_t keep, bool made) {
+  Disk& disk = impl_->disk;
+  int refused = 0;
+  if (!S_ISREG(info.st_mode))
     refused = 75;
-  else if (impl_->isOpen(identityOfStat(info)))
+  else if (!made && impl_->isOpen(identityOfStat(info)))
     refused = 55;
-  else if (info.st_size > 0 && disk.ftruncate(fd, 0) != 0)
+  else if (info.st_size > keep && disk.ftruncate(fd, keep) != 0)
     refused = 75;
   if (refused != 0) {
     disk.close(fd);
     throw BasicError(refused);
   }
+  impl_->names.added(path, DT_REG);
   auto& opened = impl_->channels[static_cast<std::size_t>(channel)];
-  opened = std::make_unique<Channel>(disk, fd, path, identityOfStat(info), true, lineEnd);
+  opened = std::make_unique<Channel>(disk, impl_->console, fd, path, identityOfStat(info), true, lineEnd,
+                                     std::move(impl_->spareBlock));
   writers_[static_cast<std::size_t>(channel)] = opened->writer.get();
+}
+
+bool FileChannels::openForOutputIf(
+    std::string_view name, std::int16_t channel, LineEnd lineEnd, std::string_view head,
+    const std::function<bool(const std::optional<FileFacts>&)>& mayReplace) {
+  impl_->checkNewChannel(name, channel);
+  DirectoryNames& names = impl_->names;
+  Disk& disk = impl_->disk;
+  std::optional<DirectoryNames::EntryType> type;
+  std::string path = names.resolve(name, type);
+  // While a reading of the directory is held, what it says saves the
+  // look before the open: a name it does not hold is created exclusively
+  // (so a file made there by someone else meanwhile is never replaced
+  // unseen), and a regular file it holds is opened once, both to look at
+  // and to write into.  Whatever does not go as the reading said is left
+  // to the full look below, after a fresh reading.
+  if (names.holdsSnapshot() && !type) {
+    if (!mayReplace(std::nullopt)) return false;
+    const int fd = openFile(disk, path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0666);
+    if (fd >= 0) {
+      struct stat info;
+      if (disk.fstat(fd, info) != 0) {
+        disk.close(fd);
+        throw BasicError(67);
+      }
+      startOutput(fd, path, info, channel, lineEnd, 0, true);
+      return true;
+    }
+    if (errno != EEXIST) throw BasicError(outputOpenError(errno));
+    names.snapshot();
+    path = names.resolve(name);
+  } else if (type == DT_REG) {
+    const int fd = openFile(disk, path, O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0);
+    struct stat info;
+    if (fd >= 0 && disk.fstat(fd, info) == 0 && S_ISREG(info.st_mode)) {
+      FileFacts facts;
+      facts.kind = FileFacts::Kind::Regular;
+      facts.size = info.st_size;
+      facts.identity = identityOfStat(info);
+      facts.writable = true;
+      if (info.st_size > 0 && !head.empty()) {
+        facts.head.resize(head.size());
+        ssize_t got;
+        while ((got = disk.pread(fd, facts.head.data(), head.size(), 0)) < 0 && errno == EINTR) {
+        }
+        facts.head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+      }
+      if (!mayReplace(facts)) {
+        disk.close(fd);
+        return false;
+      }
+      startOutput(fd, path, info, channel, lineEnd,
+                  facts.head == head ? static_cast<std::int64_t>(head.size()) : 0);
+      return true;
+    }
+    if (fd >= 0) {
+      disk.close(fd);
+    } else if (errno == ENOENT) {
+      names.snapshot();
+      path = names.resolve(name);
+    }
+  }
+  const std::optional<FileFacts> facts = examine(path, head.size());
+  if (!mayReplace(facts)) return false;
+  const std::string_view kept = facts ? std::string_view(facts->head) : std::string_view();
+  // Opened as openForOutput opens, but cut back to the head it begins
+  // with rather than emptied.
+  int fd = openFile(disk, path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0666);
+  if (fd < 0) throw BasicError(outputOpenError(errno));
+  struct stat info;
+  if (disk.fstat(fd, info) != 0) {
+    disk.close(fd);
+    throw BasicError(67);
+  }
+  startOutput(fd, path, info, channel, lineEnd,
+              !head.empty() && kept == head ? static_cast<std::int64_t>(head.size()) : 0);
+  return true;
+}
+
+void FileChannels::snapshotDirectoryWhileOpen(std::int16_t channel) {
+  if (!impl_->find(channel)) throw BasicError(52);
+  if (impl_->names.snapshot()) impl_->snapshotChannel = channel;
 }
 
 void FileChannels::refuseReading(std::int16_t channel) const {
@@ -271,6 +374,10 @@ FileIdentity FileChannels::identityOf(std::int16_t channel) const {
 
 void FileChannels::closeChannel(std::int16_t channel) {
   if (!impl_->find(channel)) return;
+  if (channel == impl_->snapshotChannel) {
+    impl_->snapshotChannel = 0;
+    impl_->names.forget();
+  }
   readers_[static_cast<std::size_t>(channel)] = nullptr;
   writers_[static_cast<std::size_t>(channel)] = nullptr;
   std::unique_ptr<Channel> closing =
@@ -282,6 +389,7 @@ void FileChannels::closeChannel(std::int16_t channel) {
     } catch (const BasicError& e) {
       failure = e.errorNumber();
     }
+    impl_->spareBlock = closing->writer->giveBackBlock();
   }
   // A file system may report a failed store only when the file is closed.
   const bool closed = impl_->disk.close(std::exchange(closing->fd, -1)) == 0 || errno == EINTR;

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,6 +75,23 @@ class FileChannels {
   void openForInput(std::string_view name, std::int16_t channel);
   void openForOutput(std::string_view name, std::int16_t channel,
                      LineEnd lineEnd = LineEnd::CrLf);
+  // openForOutput for a file that may be replaced only when `mayReplace`
+  // says so of what stands at the name (as examine tells it, with
+  // head.size() first bytes; nullopt: nothing stands there).  False,
+  // with nothing opened, made or changed, when it says no.  The caller's
+  // first line must begin with `head`: a file that begins with it is cut
+  // back to those bytes rather than emptied, so that the file system need
+  // not write it out at once when it is closed (ext4 does so for a file
+  // emptied and written again) and a run cut short leaves a short file,
+  // never one half old and half new.  Errors as for openForOutput.
+  bool openForOutputIf(std::string_view name, std::int16_t channel, LineEnd lineEnd,
+                       std::string_view head,
+                       const std::function<bool(const std::optional<FileFacts>&)>& mayReplace);
+  // Names resolve against one reading of the directory, kept current by
+  // the channels' own files, for as long as `channel` stays open (an
+  // extraction's source): see DirectoryNames.  Error 52 for a number that
+  // is not open.
+  void snapshotDirectoryWhileOpen(std::int16_t channel);
   // Reads the next line into `line` (its old contents replaced).
   void readLine(std::int16_t channel, std::string& line) {
     if (LineReader* reader = readerOf(channel)) [[likely]]
@@ -142,6 +160,13 @@ class FileChannels {
   // writer: 52 for a number that is not open, 54 for the other direction.
   [[noreturn]] void refuseReading(std::int16_t channel) const;
   [[noreturn]] void refuseWriting(std::int16_t channel) const;
+  // The last steps of opening for output, on the open descriptor `fd` of
+  // `path` whose fstat gave `info`: refused (the descriptor closed) when
+  // the file is no regular file or open on another channel, else cut back
+  // to `keep` bytes and made the output channel `channel`.  `made`: the
+  // file was just created, exclusively, so no channel can have it open.
+  void startOutput(int fd, const std::string& path, const struct stat& info, std::int16_t channel,
+                   LineEnd lineEnd, std::int64_t keep, bool made = false);
 
   struct Impl;
   std::unique_ptr<Impl> impl_;

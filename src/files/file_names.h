@@ -8,10 +8,11 @@
 
 #include <sys/types.h>
 
-#include <map>
-#include <set>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace kestrin {
 
@@ -34,33 +35,59 @@ bool sameNameIgnoringCase(std::string_view a, std::string_view b);
 // unchanged (no such entry).
 std::string resolveFileName(std::string_view name);
 
-// resolveFileName with a memory of the current directory's names, so
-// that a name not found as spelt costs no reading of the whole directory.
-// The memory is kept true by the kernel's notices of entries made,
-// removed and renamed there (inotify), whoever makes the change; without
-// such notices, or when they overflow, the directory is read again.
+// The names of the current directory, for resolveFileName's rule (the one
+// place that applies it).  Until snapshot() is called, and after
+// forget(), resolve() is resolveFileName and sees every change, whoever
+// makes it.  snapshot() reads the directory once; resolve() then answers
+// from that reading without asking the disk, kept current by added() and
+// removed() for the changes the caller itself makes.  That serves a run
+// that makes thousands of names in a row (an extraction): a name costs no
+// system call, where looking each up would cost a reading of the whole
+// directory for every new one.  Changes made by others meanwhile go
+// unseen, so a caller that creates must still do so exclusively.
 class DirectoryNames {
  public:
+  // What the reading says about one entry: its d_type (DT_REG for a
+  // regular file, DT_UNKNOWN where the file system does not tell).
+  using EntryType = unsigned char;
+
   DirectoryNames();
   ~DirectoryNames();
   DirectoryNames(const DirectoryNames&) = delete;
   DirectoryNames& operator=(const DirectoryNames&) = delete;
 
   std::string resolve(std::string_view name);
+  // resolve(), telling also the type of the entry it gives when the
+  // snapshot holds one (nullopt: no such entry, or no snapshot held).
+  std::string resolve(std::string_view name, std::optional<EntryType>& type);
+
+  // Reads the current directory (again); false, and no snapshot held,
+  // when it cannot be read.
+  bool snapshot();
+  void forget();
+  bool holdsSnapshot() const { return held_; }
+  // The caller made, or removed, the entry `entry`.
+  void added(std::string_view entry, EntryType type);
+  void removed(std::string_view entry);
 
  private:
-  bool current();  // the memory holds the current directory, up to date
-  void rebuild();
-  void applyNotices();
-  void forget();
+  // The entries whose names match one name ignoring case, in byte order;
+  // nearly always a single one.
+  struct Entry {
+    std::string name;
+    EntryType type;
+  };
+  using Bucket = std::vector<Entry>;
+  // Buckets by the lower-case form of their names.
+  using Entries = std::unordered_map<std::string, Bucket>;
+  static Entries readDirectory(bool& readable);
+  static void insert(Entries& entries, std::string_view name, EntryType type);
+  // resolveFileName's rule on one reading of the directory.
+  static const Entry* choose(const Entries& entries, std::string_view name);
+  friend std::string resolveFileName(std::string_view name);
 
-  int notifyFd_ = -1;
-  int watch_ = -1;
-  bool valid_ = false;
-  dev_t device_ = 0;
-  ino_t inode_ = 0;
-  // Names by their lower-case form; each set in byte order.
-  std::map<std::string, std::set<std::string>, std::less<>> names_;
+  bool held_ = false;
+  Entries entries_;
 };
 
 }  // namespace kestrin

@@ -39,10 +39,27 @@ const char* LineReader::findLineByte(const char* from, const char* end) {
   return end;
 }
 
+const char* LineReader::skipNuls(const char* from, const char* end) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; end - from >= 16; from += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const unsigned nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
+    if (nul != 0xFFFF) return from + __builtin_ctz(~nul);
+  }
+#endif
+  for (; from < end; ++from)
+    if (*from != kNul) return from;
+  return end;
+}
+
 bool LineReader::refill() {
   if (exhausted_) return false;
+  // The source may throw (a failed read, the end of the program): the
+  // block's bounds change only once it has given its bytes.
+  const std::size_t got = source_.read(block_.get(), blockSize_);
   pos_ = 0;
-  end_ = source_.read(block_.get(), blockSize_);
+  end_ = got;
   if (end_ == 0) exhausted_ = true;
   return end_ > 0;
 }
@@ -65,7 +82,10 @@ void LineReader::readLineAcross(std::string& line) {
     const char byte = *stop;
     if (byte == kEndOfText) return;  // ends the line, stays unread
     ++pos_;
-    if (byte == kNul) continue;  // dropped
+    if (byte == kNul) {  // dropped, with the NULs right behind it
+      pos_ = static_cast<std::size_t>(skipNuls(block_.get() + pos_, block_.get() + end_) - block_.get());
+      continue;
+    }
     if (byte == kCr && fill() && block_[pos_] == kLf) ++pos_;
     if (!sawLineEnd_) noteFirstLineEnd(byte == kLf);
     return;

@@ -70,6 +70,8 @@ class LineReader {
 
   // The first CR, LF, NUL or byte 26 in [from, end); `end` when none.
   static const char* findLineByte(const char* from, const char* end);
+  // The first byte in [from, end) that is no NUL; `end` when none.
+  static const char* skipNuls(const char* from, const char* end);
 
  private:
   static constexpr char kEndOfText = 26;

@@ -15,6 +15,14 @@ LineWriter::LineWriter(Disk& disk, int fd, LineEnd lineEnd, std::size_t blockSiz
       blockSize_(blockSize < sizeof lineEnd_ ? sizeof lineEnd_ : blockSize),
       block_(std::make_unique_for_overwrite<char[]>(blockSize_)) {}
 
+LineWriter::LineWriter(Disk& disk, int fd, LineEnd lineEnd, std::unique_ptr<char[]> block)
+    : disk_(disk),
+      fd_(fd),
+      lineEnd_{lineEnd == LineEnd::Lf ? '\n' : '\r', '\n'},
+      lineEndLength_(lineEnd == LineEnd::Lf ? 1 : 2),
+      blockSize_(kDefaultBlock),
+      block_(block ? std::move(block) : std::make_unique_for_overwrite<char[]>(kDefaultBlock)) {}
+
 void LineWriter::writeAll(const char* from, std::size_t count) {
   while (count > 0) {
     ssize_t done = disk_.write(fd_, from, count);

@@ -22,6 +22,16 @@ class LineWriter {
   // caller's.
   LineWriter(Disk& disk, int fd, LineEnd lineEnd = LineEnd::CrLf,
              std::size_t blockSize = kDefaultBlock);
+  // The same with a block of kDefaultBlock bytes that an earlier writer
+  // gave back (a new one when `block` is empty): a run that writes
+  // thousands of short files in a row then allocates its block once.
+  LineWriter(Disk& disk, int fd, LineEnd lineEnd, std::unique_ptr<char[]> block);
+  // The block, for the next writer; this writer is done with (whatever
+  // was not stored is dropped).
+  std::unique_ptr<char[]> giveBackBlock() {
+    used_ = 0;
+    return std::move(block_);
+  }
 
   // Error 61 when the bytes that had to go to the file could not all be
   // stored.

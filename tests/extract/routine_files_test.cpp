@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "extract/extract_rig.h"
 #include "extract/extraction_record.h"
 #include "extract/routine_names.h"
+#include "program/program.h"
 #include "support/faulty_disk.h"
 
 namespace kestrin::testing {
@@ -368,6 +371,90 @@ TEST(RoutineFile, ThingsAtARoutinesName) {
     EXPECT_EQ(rig.dir.read(fs::absolute("src.bas").string()), source);
     c.check(rig.dir);
   }
+}
+
+TEST(RoutineFile, NumberedNamesOfNeighbouringNamesMeet) {
+  // Step1000 and Step1001 both number as Step1002, Step1003, ...; a name
+  // once taken stays taken, whichever bare name took it, and the numbers
+  // go on into more digits (Step10 and two digits) past 9.
+  const struct {
+    const char* what;
+    std::vector<const char*> routines;
+    Files fileNames;
+  } cases[] = {
+      {"two bare names share their numbered names",
+       {"Step1000a", "Step1000b", "Step1001a", "Step1001b"},
+       {"Step1000.bas", "Step1002.bas", "Step1001.bas", "Step1003.bas"}},
+      {"a numbered name taken earlier numbers a later bare name",
+       {"Step1000a", "Step1000b", "Step1002"},
+       {"Step1000.bas", "Step1002.bas", "Step1003.bas"}},
+      {"ten of one name and one more of its neighbour",
+       {"Step1000", "Step1000", "Step1000", "Step1000", "Step1000", "Step1000", "Step1000",
+        "Step1000", "Step1000", "Step1001", "Step1001", "Step1000"},
+       {"Step1000.bas", "Step1002.bas", "Step1003.bas", "Step1004.bas", "Step1005.bas",
+        "Step1006.bas", "Step1007.bas", "Step1008.bas", "Step1009.bas", "Step1001.bas",
+        "Step1010.bas", "Step1011.bas"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExtractRig rig;
+    std::string source;
+    for (const char* name : c.routines) source += crlf({std::string("SUB ") + name, "END SUB"});
+    rig.dir.write("src.bas", source);
+    extractAllRoutines(rig.program, "src.bas");
+    EXPECT_EQ(rig.report.files, c.fileNames);
+  }
+}
+
+// A disk on which someone else makes a file at a name just before
+// Kestrin creates its own there.
+class RacedDisk : public FaultyDisk {
+ public:
+  int open(const std::string& path, int flags, mode_t mode) override {
+    if ((flags & O_CREAT) && path == "Second.bas" && !raced_) {
+      raced_ = true;
+      std::ofstream("Second.bas", std::ios::binary) << "made meanwhile\r\n";
+    }
+    return FaultyDisk::open(path, flags, mode);
+  }
+
+ private:
+  bool raced_ = false;
+};
+
+TEST(RoutineFile, AFileMadeDuringTheExtractionIsKept) {
+  ExtractRig rig;
+  rig.dir.write("src.bas", crlf({"SUB First", "END SUB", "SUB Second", "END SUB"}));
+  RacedDisk disk;
+  FileChannels files(rig.console, disk);
+  Program program{SharedState{}, rig.console, files, rig.report};
+  program.state.displayMode = "C";
+  extractAllRoutines(program, "src.bas");
+  EXPECT_EQ(rig.report.files, (Files{"First.bas", "Second2.bas"}));
+  EXPECT_EQ(rig.dir.read("Second.bas"), "made meanwhile\r\n");
+}
+
+TEST(RoutineFile, ReplacedInPlaceKeepingLinksAndPermissions) {
+  // A second extraction writes into the same file: a hard link made to
+  // it since sees the new text, its permissions stay, and a shorter text
+  // leaves nothing of the longer one behind.
+  ExtractRig rig;
+  rig.dir.write("src.bas", crlf({"SUB Init", "  a long body line of the first run", "END SUB"}));
+  extractAllRoutines(rig.program, "src.bas");
+  ASSERT_EQ(chmod("Init.bas", 0600), 0);
+  ASSERT_EQ(link("Init.bas", "Linked.bas"), 0);
+  struct stat before;
+  ASSERT_EQ(stat("Init.bas", &before), 0);
+  rig.dir.write("src.bas", crlf({"SUB Init", "END SUB"}));
+  extractAllRoutines(rig.program, "src.bas");
+  const std::string written = crlf({"'> SUB Init <", "", "'>  End of Subroutine  <"});
+  EXPECT_EQ(rig.dir.read("Init.bas"), written);
+  EXPECT_EQ(rig.dir.read("Linked.bas"), written);
+  struct stat after;
+  ASSERT_EQ(stat("Init.bas", &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode & 07777, 0600u);
+  EXPECT_EQ(after.st_nlink, 2u);
 }
 
 TEST(RoutineFile, ReadOnlyRoutineFileIsKept) {

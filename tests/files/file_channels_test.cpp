@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <future>
@@ -402,6 +403,20 @@ TEST_F(FileChannelsTest, EndOfProgramKeepsAFailedStoreAndStoresTheRest) {
   EXPECT_EQ(files.failedEndStore(), 61);
   EXPECT_EQ(files.failedEndStoreName(), "full.txt");
   EXPECT_EQ(files.failedEndStoreReason(), EFBIG);  // the full disk's own reason
+}
+
+TEST_F(FileChannelsTest, AnEndSignalEndsALineOfNulBytesLongAsItIs) {
+  // NUL bytes are dropped and never make a line too long: a line of them
+  // goes on as long as the file does, and a pending end signal must end
+  // the read all the same.
+  dir.write("nuls.bas", std::string(4 * 1024 * 1024, '\0') + "x\r\n");
+  files.openForInput("nuls.bas", 1);
+  std::string line;
+  EXPECT_EQ(nextLine(files, 1), "x");  // the NULs dropped, without a signal
+  files.closeChannel(1);
+  files.openForInput("nuls.bas", 1);
+  fake.keyboard.sendEndSignal(SIGTERM);
+  EXPECT_THROW(files.readLine(1, line), ProgramEnd);
 }
 
 TEST(FileChannelsLifetime, EndActionOutlivingTheChannelsDoesNothing) {

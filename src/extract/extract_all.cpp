@@ -56,13 +56,13 @@ void extractAllRoutines(Program& program, const std::string& name) {
                                        trap_line::kExtractAll, trap_line::kExtractAll,
                                        trap_line::kExtractAll};
     RoutineSplitter splitter(SplitRules::everyRoutine());
+    ProgressDots dots(name.size());
     std::string firstLine;
     while (!files.atEnd(state.inputChannel)) {
       files.readLine(state.inputChannel, state.currentLine);
       const std::int16_t countBefore = state.routineCount;
       workOnLine(program, record, splitter.step(state.currentLine), kStretches, firstLine);
-      drawProgressDot(console, state.routineCount, state.routineCount,
-                      name.size());
+      dots.draw(console, state.routineCount, state.routineCount);
       if (state.routineCount != countBefore) clickForRoutine(console);
     }
     files.closeChannel(state.inputChannel);

@@ -65,6 +65,7 @@ void extractNamedRoutine(Program& program, const std::string& name) {
                                      trap_line::kNamedFunction, trap_line::kNamedEndFunction,
                                      trap_line::kNamedCopy};
   RoutineSplitter splitter(SplitRules::namedRoutines(state.targetName));
+  ProgressDots dots(name.size());
   std::string firstLine;
   while (atLine(trap_line::kNamedRead, [&] { return !files.atEnd(state.inputChannel); })) {
     const std::int16_t countBefore = atLine(trap_line::kNamedRead, [&] {
@@ -76,7 +77,7 @@ void extractNamedRoutine(Program& program, const std::string& name) {
       // The dot takes the colour of the count but the place of the count
       // before the line, so it moves right one line after the line that
       // began a routine.
-      drawProgressDot(console, state.routineCount, countBefore, name.size());
+      dots.draw(console, state.routineCount, countBefore);
       if (state.routineCount != countBefore) clickForRoutine(console);
     });
   }

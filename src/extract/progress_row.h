@@ -47,6 +47,29 @@ inline void drawProgressDot(Console& console, std::int16_t count, std::int16_t p
   drawProgressDotAnew(console, colour, column);
 }
 
+// The progress dots of one extraction: each line draws its dot, but a
+// line that leaves the count and the place as the line before it left
+// them would draw the same dot again, so only the console's own watch (a
+// pending end signal, a held-back frame) is kept up for it.
+class ProgressDots {
+ public:
+  explicit ProgressDots(std::size_t nameLength) : nameLength_(nameLength) {}
+  void draw(Console& console, std::int16_t count, std::int16_t place) {
+    if (count == count_ && place == place_) [[likely]] {
+      console.keepUp();
+      return;
+    }
+    count_ = count;
+    place_ = place;
+    drawProgressDot(console, count, place, nameLength_);
+  }
+
+ private:
+  std::size_t nameLength_;
+  int count_ = -1;  // no dot drawn yet
+  int place_ = -1;
+};
+
 // The click for a routine found: 5000 Hz, then 7000 Hz.
 void clickForRoutine(Console& console);
 

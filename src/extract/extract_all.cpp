@@ -59,9 +59,12 @@ void extractAllRoutines(Program& program, const std::string& name) {
     ProgressDots dots(name.size());
     std::string firstLine;
     while (!files.atEnd(state.inputChannel)) {
-      files.readLine(state.inputChannel, state.currentLine);
+      // The line is read without a copy where it can be: only a first
+      // line is taken into state.currentLine, which the routine file's
+      // name and header are made from.
+      const std::string_view line = files.nextLine(state.inputChannel, state.currentLine);
       const std::int16_t countBefore = state.routineCount;
-      workOnLine(program, record, splitter.step(state.currentLine), kStretches, firstLine);
+      workOnLine(program, record, splitter.step(line), kStretches, line, firstLine);
       dots.draw(console, state.routineCount, state.routineCount);
       if (state.routineCount != countBefore) clickForRoutine(console);
     }

@@ -68,11 +68,13 @@ void extractNamedRoutine(Program& program, const std::string& name) {
   ProgressDots dots(name.size());
   std::string firstLine;
   while (atLine(trap_line::kNamedRead, [&] { return !files.atEnd(state.inputChannel); })) {
-    const std::int16_t countBefore = atLine(trap_line::kNamedRead, [&] {
-      files.readLine(state.inputChannel, state.currentLine);
-      return state.routineCount;
+    // Only a first line is taken into state.currentLine; the others are
+    // read without a copy where they can be.
+    const std::string_view line = atLine(trap_line::kNamedRead, [&] {
+      return files.nextLine(state.inputChannel, state.currentLine);
     });
-    workOnLine(program, record, splitter.step(state.currentLine), kStretches, firstLine);
+    const std::int16_t countBefore = state.routineCount;
+    workOnLine(program, record, splitter.step(line), kStretches, line, firstLine);
     atLine(trap_line::kNamedProgress, [&] {
       // The dot takes the colour of the count but the place of the count
       // before the line, so it moves right one line after the line that

@@ -56,8 +56,9 @@ void closeUnendedRoutine(Program& program) {
 }
 
 void workOnRoutineLine(Program& program, ExtractionRecord& record, const LineActions& actions,
-                       const LineStretches& at, std::string& firstLine) {
+                       const LineStretches& at, std::string_view line, std::string& firstLine) {
   SharedState& state = program.state;
+  if (line.data() != state.currentLine.data()) state.currentLine.assign(line);
   const bool sub = actions.kind == RoutineKind::Sub;
   if (actions.begin) {
     atLine(sub ? at.subFirstLine : at.functionFirstLine, [&] {

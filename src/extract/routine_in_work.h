@@ -48,21 +48,22 @@ struct LineStretches {
   int copy;
 };
 
-// Carries out `actions` on the line in state.currentLine, in their order:
-// the unended routine file closed, the new one begun, the footer written,
-// the line (or the empty line 2) copied.
+// Carries out `actions` on the line just read, `line`, in their order:
+// the unended routine file closed, the new one begun (its first line
+// taken into state.currentLine), the footer written, the line (or the
+// empty line 2) copied.
 void workOnRoutineLine(Program& program, ExtractionRecord& record, const LineActions& actions,
-                       const LineStretches& at, std::string& firstLine);
+                       const LineStretches& at, std::string_view line, std::string& firstLine);
 // The same, with the usual line (one that begins or ends nothing) done
 // here: copied or passed over.
 inline void workOnLine(Program& program, ExtractionRecord& record, const LineActions& actions,
-                       const LineStretches& at, std::string& firstLine) {
+                       const LineStretches& at, std::string_view line, std::string& firstLine) {
   if (!actions.begin && !actions.end) [[likely]] {
     if (actions.copy == CopiedLine::kLine)
-      atLine(at.copy, [&] { program.files.writeLine(program.state.outputChannel, program.state.currentLine); });
+      atLine(at.copy, [&] { program.files.writeLine(program.state.outputChannel, line); });
     return;
   }
-  workOnRoutineLine(program, record, actions, at, firstLine);
+  workOnRoutineLine(program, record, actions, at, line, firstLine);
 }
 
 }  // namespace kestrin

@@ -99,6 +99,12 @@ class FileChannels {
     else
       refuseReading(channel);
   }
+  // The next line without a copy where it can be helped (see
+  // LineReader::nextLine): valid until the channel is read again.
+  std::string_view nextLine(std::int16_t channel, std::string& spill) {
+    if (LineReader* reader = readerOf(channel)) [[likely]] return reader->nextLine(spill);
+    refuseReading(channel);
+  }
   bool atEnd(std::int16_t channel) {
     if (LineReader* reader = readerOf(channel)) [[likely]] return reader->atEnd();
     refuseReading(channel);

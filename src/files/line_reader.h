@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "files/line_end.h"
 
@@ -48,19 +49,26 @@ class LineReader {
   // The next line into `line` (its old contents replaced).  Error 62 when
   // nothing is left to read, error 5 when the line would pass kMaxLine.
   void readLine(std::string& line) {
-    // The usual line: it ends in CR or LF inside the block, with the byte
-    // after its end in the block too.  One search, one copy.
+    const std::string_view next = nextLine(line);
+    if (next.data() != line.data()) line.assign(next);
+  }
+  // The next line as readLine gives it, without a copy where it can be
+  // helped: the usual line (one that ends in CR or LF inside the block,
+  // with the byte after its end in the block too) is a view into the
+  // block, valid until the next read; any other line is gathered in
+  // `spill`, and the view shows that.  One search, no copy.
+  std::string_view nextLine(std::string& spill) {
     const char* from = block_.get() + pos_;
     const char* stop = findLineByte(from, block_.get() + end_);
     const std::size_t length = static_cast<std::size_t>(stop - from);
     if (pos_ + length + 1 < end_ && length <= kMaxLine && (*stop == kCr || *stop == kLf)) [[likely]] {
-      line.assign(from, length);
       pos_ += length + 1;
       if (*stop == kCr && block_[pos_] == kLf) ++pos_;
       if (!sawLineEnd_) [[unlikely]] noteFirstLineEnd(*stop == kLf);
-      return;
+      return {from, length};
     }
-    readLineAcross(line);
+    readLineAcross(spill);
+    return spill;
   }
 
   // The line end the text was saved with, as far as read: LF when its

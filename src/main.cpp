@@ -17,9 +17,8 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/options.h"
 #include "app/driver.h"
-#include "program/report.h"
+#include "app/options.h"
 #include "console/batch_devices.h"
 #include "console/console.h"
 #include "console/crash_restore.h"
@@ -28,6 +27,7 @@
 #include "console/system_clock.h"
 #include "console/terminal.h"
 #include "console/wav_recorder.h"
+#include "program/report.h"
 
 namespace {
 

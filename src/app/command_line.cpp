@@ -2,11 +2,11 @@
 
 #include <string_view>
 
+#include "basic/basic_error.h"
 #include "basic/basic_text.h"
+#include "basic/trap_lines.h"
 #include "program/error_trap.h"
 #include "program/program.h"
-#include "basic/basic_error.h"
-#include "basic/trap_lines.h"
 
 namespace kestrin {
 

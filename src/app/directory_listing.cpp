@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "basic/basic_error.h"
+#include "basic/trap_lines.h"
+#include "files/listing_file.h"
 #include "program/program.h"
 #include "program/title_screen.h"
-#include "basic/basic_error.h"
-#include "files/listing_file.h"
-#include "basic/trap_lines.h"
 
 namespace kestrin {
 

@@ -4,15 +4,15 @@
 #include <string>
 
 #include "app/command_line.h"
-#include "program/error_trap.h"
 #include "app/main_menu.h"
-#include "program/title_screen.h"
+#include "basic/basic_error.h"
+#include "basic/trap_lines.h"
 #include "extract/extract_all.h"
 #include "extract/extract_named.h"
 #include "extract/routine_listing.h"
 #include "extract/script_listing.h"
-#include "basic/basic_error.h"
-#include "basic/trap_lines.h"
+#include "program/error_trap.h"
+#include "program/title_screen.h"
 
 namespace kestrin {
 namespace {

@@ -3,15 +3,15 @@
 #include <string>
 #include <string_view>
 
+#include "app/directory_listing.h"
+#include "app/source_name.h"
+#include "basic/basic_error.h"
 #include "basic/basic_text.h"
+#include "basic/trap_lines.h"
+#include "console/chime.h"
 #include "program/error_trap.h"
 #include "program/program.h"
 #include "program/title_screen.h"
-#include "basic/basic_error.h"
-#include "console/chime.h"
-#include "app/directory_listing.h"
-#include "app/source_name.h"
-#include "basic/trap_lines.h"
 
 namespace kestrin {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "program/error_trap.h"
-#include "program/program.h"
 #include "basic/basic_error.h"
 #include "basic/trap_lines.h"
+#include "program/error_trap.h"
+#include "program/program.h"
 
 namespace kestrin {
 

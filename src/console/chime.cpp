@@ -1,8 +1,8 @@
 #include "console/chime.h"
 
 #include "basic/basic_error.h"
-#include "console/console.h"
 #include "basic/trap_lines.h"
+#include "console/console.h"
 
 namespace kestrin {
 

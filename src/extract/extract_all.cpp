@@ -2,15 +2,15 @@
 
 #include <string>
 
+#include "basic/basic_error.h"
 #include "basic/basic_text.h"
-#include "program/program.h"
+#include "basic/trap_lines.h"
 #include "console/chime.h"
 #include "extract/extraction_record.h"
 #include "extract/progress_row.h"
 #include "extract/routine_in_work.h"
 #include "extract/routine_splitter.h"
-#include "basic/basic_error.h"
-#include "basic/trap_lines.h"
+#include "program/program.h"
 
 namespace kestrin {
 namespace {
@@ -43,33 +43,16 @@ void showSummary(Program& program, const std::string& name) {
 }  // namespace
 
 void extractAllRoutines(Program& program, const std::string& name) {
-  SharedState& state = program.state;
-  Console& console = program.console;
-  FileChannels& files = program.files;
   ExtractionRecord record;
   atLine(trap_line::kExtractAll, [&] {
     beginExtraction(program, record, name);
 
     // Every line goes to the splitter, which says what becomes of it;
     // the dot and the click follow the count after the line.
-    constexpr LineStretches kStretches{trap_line::kExtractAll, trap_line::kExtractAll,
-                                       trap_line::kExtractAll, trap_line::kExtractAll,
-                                       trap_line::kExtractAll};
-    RoutineSplitter splitter(SplitRules::everyRoutine());
-    ProgressDots dots(name.size());
-    std::string firstLine;
-    while (!files.atEnd(state.inputChannel)) {
-      // The line is read without a copy where it can be: only a first
-      // line is taken into state.currentLine, which the routine file's
-      // name and header are made from.
-      const std::string_view line = files.nextLine(state.inputChannel, state.currentLine);
-      const std::int16_t countBefore = state.routineCount;
-      workOnLine(program, record, splitter.step(line), kStretches, line, firstLine);
-      dots.draw(console, state.routineCount, state.routineCount);
-      if (state.routineCount != countBefore) clickForRoutine(console);
-    }
-    files.closeChannel(state.inputChannel);
-    if (splitter.finish()) closeUnendedRoutine(program);
+    constexpr int kAll = trap_line::kExtractAll;
+    splitSource(program, record, SplitRules::everyRoutine(),
+                {kAll, {kAll, kAll, kAll, kAll, kAll}, kAll}, DotPlace::kCountAfterTheLine,
+                name.size());
 
     showSummary(program, name);
   });

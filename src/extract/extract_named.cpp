@@ -2,15 +2,15 @@
 
 #include <string>
 
+#include "basic/basic_error.h"
 #include "basic/basic_text.h"
-#include "program/program.h"
+#include "basic/trap_lines.h"
 #include "console/chime.h"
 #include "extract/extraction_record.h"
 #include "extract/progress_row.h"
 #include "extract/routine_in_work.h"
 #include "extract/routine_splitter.h"
-#include "basic/basic_error.h"
-#include "basic/trap_lines.h"
+#include "program/program.h"
 
 namespace kestrin {
 namespace {
@@ -49,9 +49,6 @@ void showOutcome(Program& program, const std::string& name) {
 }  // namespace
 
 void extractNamedRoutine(Program& program, const std::string& name) {
-  SharedState& state = program.state;
-  Console& console = program.console;
-  FileChannels& files = program.files;
   ExtractionRecord record;
   atLine(trap_line::kNamedRead, [&] {
     beginExtraction(program, record, name);
@@ -60,33 +57,15 @@ void extractNamedRoutine(Program& program, const std::string& name) {
   // A first line counts only when its capitalised form holds targetName;
   // an end line only inside a wanted routine.  Any other line inside a
   // wanted routine, other routines' first lines included, is copied; an
-  // "END SUB" brings an empty line before its footer.
-  constexpr LineStretches kStretches{trap_line::kNamedSub, trap_line::kNamedEndSub,
-                                     trap_line::kNamedFunction, trap_line::kNamedEndFunction,
-                                     trap_line::kNamedCopy};
-  RoutineSplitter splitter(SplitRules::namedRoutines(state.targetName));
-  ProgressDots dots(name.size());
-  std::string firstLine;
-  while (atLine(trap_line::kNamedRead, [&] { return !files.atEnd(state.inputChannel); })) {
-    // Only a first line is taken into state.currentLine; the others are
-    // read without a copy where they can be.
-    const std::string_view line = atLine(trap_line::kNamedRead, [&] {
-      return files.nextLine(state.inputChannel, state.currentLine);
-    });
-    const std::int16_t countBefore = state.routineCount;
-    workOnLine(program, record, splitter.step(line), kStretches, line, firstLine);
-    atLine(trap_line::kNamedProgress, [&] {
-      // The dot takes the colour of the count but the place of the count
-      // before the line, so it moves right one line after the line that
-      // began a routine.
-      dots.draw(console, state.routineCount, countBefore);
-      if (state.routineCount != countBefore) clickForRoutine(console);
-    });
-  }
-  atLine(trap_line::kNamedProgress, [&] {
-    files.closeChannel(state.inputChannel);
-    if (splitter.finish()) closeUnendedRoutine(program);
-  });
+  // "END SUB" brings an empty line before its footer.  The dot takes the
+  // colour of the count but the place of the count before the line, so it
+  // moves right one line after the line that began a routine.
+  splitSource(program, record, SplitRules::namedRoutines(program.state.targetName),
+              {trap_line::kNamedRead,
+               {trap_line::kNamedSub, trap_line::kNamedEndSub, trap_line::kNamedFunction,
+                trap_line::kNamedEndFunction, trap_line::kNamedCopy},
+               trap_line::kNamedProgress},
+              DotPlace::kCountBeforeTheLine, name.size());
   atLine(trap_line::kNamedOutcome, [&] { showOutcome(program, name); });
 }
 

@@ -4,12 +4,12 @@
 #include <optional>
 #include <string>
 
-#include "program/error_trap.h"
-#include "program/program.h"
-#include "extract/extraction_record.h"
-#include "extract/routine_names.h"
 #include "basic/basic_error.h"
 #include "basic/trap_lines.h"
+#include "extract/extraction_record.h"
+#include "extract/routine_names.h"
+#include "program/error_trap.h"
+#include "program/program.h"
 
 namespace kestrin {
 namespace {

@@ -2,11 +2,11 @@
 
 #include <limits>
 
-#include "program/program.h"
 #include "basic/basic_error.h"
 #include "extract/extraction_record.h"
 #include "extract/progress_row.h"
 #include "extract/routine_files.h"
+#include "program/program.h"
 
 namespace kestrin {
 
@@ -75,6 +75,34 @@ void workOnRoutineLine(Program& program, ExtractionRecord& record, const LineAct
   atLine(at.copy, [&] {
     // The emptied first line is state.currentLine too: "" after the header.
     program.files.writeLine(state.outputChannel, state.currentLine);
+  });
+}
+
+void splitSource(Program& program, ExtractionRecord& record, SplitRules rules,
+                 const SplitStretches& at, DotPlace place, std::size_t nameLength) {
+  SharedState& state = program.state;
+  Console& console = program.console;
+  FileChannels& files = program.files;
+  RoutineSplitter splitter(rules);
+  ProgressDots dots(nameLength);
+  std::string firstLine;
+  while (atLine(at.read, [&] { return !files.atEnd(state.inputChannel); })) {
+    // The line is read without a copy where it can be: only a first line
+    // is taken into state.currentLine, which the routine file's name and
+    // header are made from.
+    const std::string_view line =
+        atLine(at.read, [&] { return files.nextLine(state.inputChannel, state.currentLine); });
+    const std::int16_t countBefore = state.routineCount;
+    workOnLine(program, record, splitter.step(line), at.lines, line, firstLine);
+    atLine(at.progress, [&] {
+      dots.draw(console, state.routineCount,
+                place == DotPlace::kCountAfterTheLine ? state.routineCount : countBefore);
+      if (state.routineCount != countBefore) clickForRoutine(console);
+    });
+  }
+  atLine(at.progress, [&] {
+    files.closeChannel(state.inputChannel);
+    if (splitter.finish()) closeUnendedRoutine(program);
   });
 }
 

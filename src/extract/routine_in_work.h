@@ -66,4 +66,23 @@ inline void workOnLine(Program& program, ExtractionRecord& record, const LineAct
   workOnRoutineLine(program, record, actions, at, line, firstLine);
 }
 
+// Where an extraction's progress dot stands: at the place of the count
+// after the line (the extraction of all routines), or of the count before
+// it, one line late (the named extraction).
+enum class DotPlace { kCountAfterTheLine, kCountBeforeTheLine };
+
+// The numbered stretches of an extraction's reading of its source.
+struct SplitStretches {
+  int read;  // the end test and the reading of each line
+  LineStretches lines;
+  int progress;  // the dot and the click, and the closing of the source
+};
+
+// The extraction's work on its source, open on state.inputChannel: every
+// line read and given to a splitter with `rules`, what it says carried
+// out, the dot and the click drawn; then the source closed, and a routine
+// file that its source never ended closed without a footer.
+void splitSource(Program& program, ExtractionRecord& record, SplitRules rules,
+                 const SplitStretches& at, DotPlace place, std::size_t nameLength);
+
 }  // namespace kestrin

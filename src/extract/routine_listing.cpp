@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "program/program.h"
-#include "extract/line_kinds.h"
 #include "basic/basic_error.h"
 #include "basic/trap_lines.h"
+#include "extract/line_kinds.h"
+#include "program/program.h"
 
 namespace kestrin {
 namespace {

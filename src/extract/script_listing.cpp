@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <utility>
 
-#include "program/error_trap.h"
-#include "program/program.h"
 #include "basic/trap_lines.h"
 #include "extract/extraction_record.h"
 #include "extract/routine_files.h"
+#include "program/error_trap.h"
+#include "program/program.h"
 
 namespace kestrin {
 

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "basic/basic_text.h"
 #include "basic/basic_error.h"
+#include "basic/basic_text.h"
 
 namespace kestrin {
 

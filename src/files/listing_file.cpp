@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "basic/basic_text.h"
 #include "basic/basic_error.h"
+#include "basic/basic_text.h"
 #include "files/file_names.h"
 
 namespace kestrin {

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "program/program.h"
 #include "basic/basic_error.h"
-#include "console/chime.h"
 #include "basic/trap_lines.h"
+#include "console/chime.h"
+#include "program/program.h"
 
 namespace kestrin {
 namespace {

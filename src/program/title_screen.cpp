@@ -3,11 +3,11 @@
 #include <string>
 #include <string_view>
 
+#include "basic/basic_error.h"
+#include "basic/trap_lines.h"
+#include "console/chime.h"
 #include "program/banner.h"
 #include "program/program.h"
-#include "basic/basic_error.h"
-#include "console/chime.h"
-#include "basic/trap_lines.h"
 
 namespace kestrin {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "support/app_rig.h"
 #include "app/driver.h"
+#include "support/app_rig.h"
 #include "support/faulty_disk.h"
 
 namespace kestrin::testing {

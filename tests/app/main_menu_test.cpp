@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "support/app_rig.h"
-#include "program/title_screen.h"
 #include "app/source_name.h"
+#include "program/title_screen.h"
+#include "support/app_rig.h"
 
 namespace kestrin::testing {
 namespace {

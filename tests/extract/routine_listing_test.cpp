@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "program/program.h"
 #include "extract/extract_rig.h"
+#include "program/program.h"
 
 namespace kestrin::testing {
 namespace {

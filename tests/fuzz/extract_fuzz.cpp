@@ -22,13 +22,13 @@
 #include <string>
 #include <vector>
 
-#include "program/program.h"
-#include "program/report.h"
 #include "console/console.h"
 #include "extract/extract_all.h"
 #include "extract/extract_named.h"
 #include "extract/routine_listing.h"
 #include "files/file_channels.h"
+#include "program/program.h"
+#include "program/report.h"
 
 namespace fs = std::filesystem;
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "support/app_rig.h"
 #include "program/banner.h"
+#include "support/app_rig.h"
 
 namespace kestrin::testing {
 namespace {

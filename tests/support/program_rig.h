@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "basic/basic_error.h"
-#include "program/program.h"
-#include "program/report.h"
 #include "console/console.h"
 #include "files/file_channels.h"
+#include "program/program.h"
+#include "program/report.h"
 #include "support/fake_devices.h"
 #include "support/faulty_disk.h"
 #include "support/scratch_dir.h"

@@ -85,6 +85,34 @@ int openFile(Disk& disk, const std::string& path, int flags, mode_t mode) {
   }
 }
 
+// The flags of every open for output: a link is never followed, so output
+// cannot be sent elsewhere through one, and nothing waits for a reader of
+// a named pipe.
+constexpr int kOutputFlags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
+
+// Opens `path` for output (with `moreFlags` besides kOutputFlags) and
+// learns what it opened into `info`: the descriptor, or -1 with errno
+// set.  Error 67 when the file opened cannot be examined.
+int openForWriting(Disk& disk, const std::string& path, int moreFlags, struct stat& info) {
+  const int fd = openFile(disk, path, kOutputFlags | moreFlags, 0666);
+  if (fd >= 0 && disk.fstat(fd, info) != 0) {
+    disk.close(fd);
+    throw BasicError(67);
+  }
+  return fd;
+}
+
+// At most `count` of the first bytes of an open file; fewer when it is
+// shorter, none when it cannot be read.
+std::string headOf(Disk& disk, int fd, std::size_t count) {
+  std::string head(count, '\0');
+  ssize_t got;
+  while ((got = disk.pread(fd, head.data(), count, 0)) < 0 && errno == EINTR) {
+  }
+  head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  return head;
+}
+
 bool isChannelNumber(std::int16_t channel) { return channel >= 1 && channel <= kLastChannel; }
 
 int inputOpenError(int error) {
@@ -230,17 +258,10 @@ void FileChannels::openForOutput(std::string_view name, std::int16_t channel,
   impl_->checkNewChannel(name, channel);
   const std::string path = impl_->names.resolve(name);
   // Opened without truncating first: the file is emptied only once it is
-  // known not to be open on another channel.  A link is never followed,
-  // so output cannot be sent elsewhere through one, and nothing waits for
-  // a reader of a named pipe.
-  Disk& disk = impl_->disk;
-  int fd = openFile(disk, path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0666);
-  if (fd < 0) throw BasicError(outputOpenError(errno));
+  // known not to be open on another channel.
   struct stat info;
-  if (disk.fstat(fd, info) != 0) {
-    disk.close(fd);
-    throw BasicError(67);
-  }
+  const int fd = openForWriting(impl_->disk, path, 0, info);
+  if (fd < 0) throw BasicError(outputOpenError(errno));
   startOutput(fd, path, info, channel, lineEnd, 0);
 }
 
@@ -281,13 +302,9 @@ bool FileChannels::openForOutputIf(
   // to the full look below, after a fresh reading.
   if (names.holdsSnapshot() && !type) {
     if (!mayReplace(std::nullopt)) return false;
-    const int fd = openFile(disk, path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0666);
+    struct stat info;
+    const int fd = openForWriting(disk, path, O_EXCL, info);
     if (fd >= 0) {
-      struct stat info;
-      if (disk.fstat(fd, info) != 0) {
-        disk.close(fd);
-        throw BasicError(67);
-      }
       startOutput(fd, path, info, channel, lineEnd, 0, true);
       return true;
     }
@@ -303,13 +320,7 @@ bool FileChannels::openForOutputIf(
       facts.size = info.st_size;
       facts.identity = identityOfStat(info);
       facts.writable = true;
-      if (info.st_size > 0 && !head.empty()) {
-        facts.head.resize(head.size());
-        ssize_t got;
-        while ((got = disk.pread(fd, facts.head.data(), head.size(), 0)) < 0 && errno == EINTR) {
-        }
-        facts.head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-      }
+      if (info.st_size > 0 && !head.empty()) facts.head = headOf(disk, fd, head.size());
       if (!mayReplace(facts)) {
         disk.close(fd);
         return false;
@@ -330,13 +341,9 @@ bool FileChannels::openForOutputIf(
   const std::string_view kept = facts ? std::string_view(facts->head) : std::string_view();
   // Opened as openForOutput opens, but cut back to the head it begins
   // with rather than emptied.
-  int fd = openFile(disk, path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0666);
-  if (fd < 0) throw BasicError(outputOpenError(errno));
   struct stat info;
-  if (disk.fstat(fd, info) != 0) {
-    disk.close(fd);
-    throw BasicError(67);
-  }
+  const int fd = openForWriting(disk, path, 0, info);
+  if (fd < 0) throw BasicError(outputOpenError(errno));
   startOutput(fd, path, info, channel, lineEnd,
               !head.empty() && kept == head ? static_cast<std::int64_t>(head.size()) : 0);
   return true;
@@ -449,13 +456,8 @@ std::optional<FileFacts> FileChannels::examine(std::string_view name, std::size_
   const int fd = openFile(disk, path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0);
   if (fd < 0) return facts;
   struct stat opened;
-  if (disk.fstat(fd, opened) == 0 && S_ISREG(opened.st_mode) && identityOfStat(opened) == facts.identity) {
-    facts.head.resize(headBytes);
-    ssize_t got;
-    while ((got = disk.pread(fd, facts.head.data(), headBytes, 0)) < 0 && errno == EINTR) {
-    }
-    facts.head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-  }
+  if (disk.fstat(fd, opened) == 0 && S_ISREG(opened.st_mode) && identityOfStat(opened) == facts.identity)
+    facts.head = headOf(disk, fd, headBytes);
   disk.close(fd);
   return facts;
 }

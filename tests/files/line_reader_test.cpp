@@ -8,27 +8,12 @@
 #include <vector>
 
 #include "basic/basic_error.h"
+#include "support/piece_source.h"
 
 namespace kestrin {
 namespace {
 
-// Hands out a byte string in pieces of at most `piece` bytes, so that
-// every way a line end can fall across a block boundary gets its turn.
-class PieceSource : public ByteSource {
- public:
-  PieceSource(std::string bytes, std::size_t piece) : bytes_(std::move(bytes)), piece_(piece) {}
-  std::size_t read(char* into, std::size_t capacity) override {
-    std::size_t count = std::min({capacity, piece_, bytes_.size() - pos_});
-    std::memcpy(into, bytes_.data() + pos_, count);
-    pos_ += count;
-    return count;
-  }
-
- private:
-  std::string bytes_;
-  std::size_t piece_;
-  std::size_t pos_ = 0;
-};
+using testing::PieceSource;
 
 int errorOf(LineReader& reader) {
   std::string line;

@@ -25,31 +25,17 @@
 #include "basic/basic_error.h"
 #include "extract/routine_splitter.h"
 #include "files/line_reader.h"
+#include "support/piece_source.h"
 
 namespace {
 
 using namespace kestrin;
+using kestrin::testing::PieceSource;
 
 [[noreturn]] void fail(const char* what) {
   std::fprintf(stderr, "split_fuzz: %s\n", what);
   std::abort();
 }
-
-class PieceSource : public ByteSource {
- public:
-  PieceSource(std::string_view bytes, std::size_t piece) : bytes_(bytes), piece_(piece) {}
-  std::size_t read(char* into, std::size_t capacity) override {
-    const std::size_t count = std::min({capacity, piece_, bytes_.size() - pos_});
-    std::memcpy(into, bytes_.data() + pos_, count);
-    pos_ += count;
-    return count;
-  }
-
- private:
-  std::string_view bytes_;
-  std::size_t piece_;
-  std::size_t pos_ = 0;
-};
 
 // The line rules read one byte at a time, as plainly as they can be
 // said: CR, LF and CR LF end a line, NUL is dropped, byte 26 ends the

@@ -24,6 +24,15 @@ void beginExtraction(Program& program, ExtractionRecord& record, const std::stri
   record.recordSource(program.files.identityOf(state.inputChannel));
 }
 
+namespace {
+
+constexpr std::string_view kSubFooter = "'>  End of Subroutine  <";
+constexpr std::string_view kFunctionFooter = "'>  End of Function  <";
+
+// A routine's first line, in state.currentLine: counts the routine, opens
+// its routine file and writes the header from a copy of the line kept in
+// `firstLine` (a buffer the caller reuses).  Leaves state.currentLine ""
+// and state.inRoutine 1.
 void beginRoutine(Program& program, ExtractionRecord& record, RoutineKind kind,
                   std::string& firstLine) {
   SharedState& state = program.state;
@@ -41,6 +50,7 @@ void beginRoutine(Program& program, ExtractionRecord& record, RoutineKind kind,
   writeRoutineHeader(program, firstLine);
 }
 
+// Writes `footer`, closes the routine file, leaves state.inRoutine 0.
 void endRoutine(Program& program, std::string_view footer) {
   SharedState& state = program.state;
   program.files.writeLine(state.outputChannel, footer);
@@ -48,6 +58,8 @@ void endRoutine(Program& program, std::string_view footer) {
   state.inRoutine = 0;
 }
 
+// A routine file still open (its routine had no end line) is closed as it
+// stands, without a footer, and receives nothing more.
 void closeUnendedRoutine(Program& program) {
   SharedState& state = program.state;
   if (state.inRoutine != 1) return;
@@ -55,6 +67,10 @@ void closeUnendedRoutine(Program& program) {
   state.inRoutine = 0;
 }
 
+// Carries out `actions` on the line just read, `line`, in their order:
+// the unended routine file closed, the new one begun (its first line
+// taken into state.currentLine), the footer written, the line (or the
+// empty line 2) copied.
 void workOnRoutineLine(Program& program, ExtractionRecord& record, const LineActions& actions,
                        const LineStretches& at, std::string_view line, std::string& firstLine) {
   SharedState& state = program.state;
@@ -77,6 +93,20 @@ void workOnRoutineLine(Program& program, ExtractionRecord& record, const LineAct
     program.files.writeLine(state.outputChannel, state.currentLine);
   });
 }
+
+// The same, with the usual line (one that begins or ends nothing) done
+// here: copied or passed over.
+void workOnLine(Program& program, ExtractionRecord& record, const LineActions& actions,
+                const LineStretches& at, std::string_view line, std::string& firstLine) {
+  if (!actions.begin && !actions.end) [[likely]] {
+    if (actions.copy == CopiedLine::kLine)
+      atLine(at.copy, [&] { program.files.writeLine(program.state.outputChannel, line); });
+    return;
+  }
+  workOnRoutineLine(program, record, actions, at, line, firstLine);
+}
+
+}  // namespace
 
 void splitSource(Program& program, ExtractionRecord& record, SplitRules rules,
                  const SplitStretches& at, DotPlace place, std::size_t nameLength) {

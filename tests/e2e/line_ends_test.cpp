@@ -34,7 +34,8 @@ TEST(LineEndsTest, AnLfSourceIsExtractedAndListedLikeAnyOther) {
   ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
 
   s.send("unix\r");
-  ASSERT_TRUE(s.waitUntil([&] { return dir.exists("Max%.bas"); })) << s.screenDump();
+  // The summary first, so that the menu waited for is the one after it.
+  ASSERT_TRUE(s.waitForText(18, 30, "* COMPLETED!! *")) << s.screenDump();
   ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
   EXPECT_EQ(dir.read("ShowMenu.bas"),
             "'> SUB ShowMenu <\n\n  CLS\n  PRINT \"1 - Deposit\"\n  PRINT \"2 - Withdraw\"\n"

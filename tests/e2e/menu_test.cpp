@@ -70,6 +70,8 @@ TEST(MenuTest, AUserListsExtractsListsRoutinesAndQuits) {
   EXPECT_EQ(s.cell(21, 61).fgPc(), kYellow);
   s.send("\r");
   ASSERT_TRUE(s.waitUntil([&] { return demo.dir.exists("Max%.bas"); })) << s.screenDump();
+  // The summary first, so that the menu waited for is the one after it.
+  ASSERT_TRUE(s.waitForText(18, 30, "* COMPLETED!! *")) << s.screenDump();
   ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
   s.settle();  // the menu throws away keys typed before it reads
   for (const char* name : {"ShowMenu.bas", "PrintRep.bas", "Balance#.bas"}) {

@@ -191,7 +191,9 @@ int main(int argc, char** argv) {
     kestrin::MuteSpeaker speaker;
     kestrin::Console console({display, keyboard, speaker, clock}, noColorWanted(), false);
     // The listing's messages are Kestrin's word to a script.
-    kestrin::StreamReport report(stdout, stderr, listing ? "kestrin: " : "");
+    kestrin::StreamReport report(stdout, stderr,
+                                 listing ? kestrin::StreamReport::Messages::kAsOwnWords
+                                         : kestrin::StreamReport::Messages::kAsShown);
     kestrin::ProgramEnd end =
         run(console, report, args, listing ? kestrin::Work::kListForScripts : kestrin::Work::kExtract);
     // Standard output only names what was written (or listed): the work

@@ -83,15 +83,21 @@ class ScreenReport : public Report {
 // done, so it must not stop the work.
 class StreamReport : public Report {
  public:
-  // The messages go after `messagePrefix` ("kestrin: " for the listing
-  // for scripts, whose messages are no screen's).
-  StreamReport(std::FILE* out, std::FILE* err, std::string_view messagePrefix = {})
-      : out_(out), err_(err), messagePrefix_(messagePrefix) {}
+  // How the messages are told: as the screen shows them (the batch form
+  // of an extraction), or as Kestrin's own words, "kestrin: " and the
+  // plain message (the listing for scripts, which has no screen).
+  enum class Messages { kAsShown, kAsOwnWords };
+  StreamReport(std::FILE* out, std::FILE* err, Messages messages = Messages::kAsShown)
+      : out_(out), err_(err), messages_(messages) {}
   void routineFile(std::string_view name) override { toOut(name); }
   void listedRoutine(std::string_view text) override { toOut(text); }
   void message(std::string_view text) override {
-    std::fwrite(messagePrefix_.data(), 1, messagePrefix_.size(), err_);
-    line(err_, text);
+    if (messages_ == Messages::kAsShown) {
+      line(err_, text);
+      return;
+    }
+    std::fputs("kestrin: ", err_);
+    line(err_, plainMessage(text));
   }
   void closingLine(std::string_view text) override {
     std::fputs("kestrin: ", err_);
@@ -117,7 +123,7 @@ class StreamReport : public Report {
   }
   std::FILE* out_;
   std::FILE* err_;
-  std::string messagePrefix_;
+  Messages messages_;
   int outError_ = 0;
 };
 

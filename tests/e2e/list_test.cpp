@@ -103,14 +103,14 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"NoRoutine", {"--list", "r"}, {{"r.bas", "REM nothing\r\n  SUB A\r\n"}}, 0, "",
                  ""},
         ListCase{"SourceMissing", {"--list", "nothere"}, {}, 1, "",
-                 "kestrin: Error: nothere.bas does not exist in this directory\n"},
+                 "kestrin: nothere.bas does not exist in this directory\n"},
         ListCase{"NameRefused", {"--list", "de-mo"}, {}, 1, "",
-                 "kestrin: Error Located: Bad File Name\n"
+                 "kestrin: Bad File Name\n"
                  "kestrin: a source name has at most 12 characters, only letters, digits, \".\" "
                  "and \"_\", and ends in \".bas\"; rename the file or link it to such a name (ln "
                  "-s)\n"},
         ListCase{"NoBasInTheName", {"--list", "demo.txt"}, {}, 1, "",
-                 "kestrin: Error Located: Bad Filename\n"},
+                 "kestrin: Bad Filename\n"},
         ListCase{"NoName", {"--list"}, {}, 2, "",
                  "kestrin: option '--list' needs a source name\nTry 'kestrin --help'.\n"},
         ListCase{"UnknownOption", {"--list", "demo", "-x"}, {}, 2, "",

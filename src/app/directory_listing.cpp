@@ -25,16 +25,16 @@ constexpr std::string_view kMorePrompt = "\xFE Press any key for more names \xFE
 
 // Waits for one key and takes it out of the queue.  The console's pollKey
 // never waits, so asking it again and again would keep the processor busy
-// for as long as the user looks at the list; pause(0) instead sleeps until
-// a new key comes and leaves it queued for pollKey.  A key typed before
-// the wait is taken at once, as by the first pollKey of such a loop.  In
-// the batch form the console does not wait, and neither does this.
+// for as long as the user looks at the list; awaitKey instead sleeps until
+// a key is queued.  A key typed before the wait is taken at once, as by
+// the first pollKey of such a loop.  In the batch form the console does
+// not wait, and neither does this.
 void waitForKey(Console& console) {
   if (!console.isInteractive()) {
     console.pollKey();
     return;
   }
-  while (console.pollKey().empty()) console.pause(0);
+  while (console.pollKey().empty()) console.awaitKey();
 }
 
 // Waits for the key that turns the page.  As on the routine listing's

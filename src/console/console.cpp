@@ -358,6 +358,17 @@ void Console::pause(std::int32_t seconds) {
   if (key) queueKey(std::move(*key));
 }
 
+void Console::awaitKey() {
+  checkEndSignal();
+  if (!interactive_) return;
+  drainKeyboard();
+  if (!keys_.empty()) return;
+  flushDisplay();
+  std::optional<Key> key = dev_.keyboard.readKey(std::nullopt);
+  checkEndSignal();
+  if (key) queueKey(std::move(*key));
+}
+
 // ---------------------------------------------------------------- the end
 
 void Console::registerEndAction(std::function<void()> action) {

@@ -50,6 +50,10 @@ class Console {
   std::string inputLine();
   void tone(int hz, float durationTicks);
   void pause(std::int32_t seconds);
+  // Waits until a key is queued, and takes none: unlike pause(0), a key
+  // typed before the call ends it at once, so that no key pressed while
+  // a wait is being entered is missed.  Returns at once in the batch form.
+  void awaitKey();
 
   // Whether the cell (row, col) already shows `glyph` in the colour that
   // setColor(foreground) gives over the background in force: drawing it

@@ -397,6 +397,31 @@ TEST(ConsolePauseTest, DoesNotWaitWhenNotInteractive) {
   EXPECT_EQ(f.keyboard.starvedWaits(), 0);
 }
 
+// A wait for a key that no key can slip past: one typed before the wait
+// ends it at once, as a later one does; none is taken.
+TEST(ConsoleAwaitKeyTest, EndsForAKeyTypedBeforeOrAfter) {
+  {
+    FakeConsole f;
+    f.keyboard.type("q");
+    f.console.awaitKey();
+    EXPECT_EQ(f.clock.now(), 0ns);
+    EXPECT_EQ(f.console.pollKey(), "q");
+  }
+  {
+    FakeConsole f;
+    f.keyboard.pressAt("n", 7s);
+    f.console.awaitKey();
+    EXPECT_EQ(f.clock.now(), 7s);
+    EXPECT_EQ(f.console.pollKey(), "n");
+  }
+  {
+    FakeConsole f(false, /*interactive=*/false);
+    f.keyboard.pressAt("k", 1s);
+    f.console.awaitKey();
+    EXPECT_EQ(f.clock.now(), 0ns);
+  }
+}
+
 // ---------------------------------------------------------------- tone
 
 const Nanos kStep = stepsToNanos(1);

@@ -55,6 +55,8 @@ TEST(LineEndsTest, AnLfSourceIsExtractedAndListedLikeAnyOther) {
   ASSERT_TRUE(s.waitForText(23, 19, kBackToMenu)) << s.screenDump();
   EXPECT_EQ(s.text(15, 2, 60),
             "SUB: ShowMenu  SUB: PrintRep  FNCT: Balance# FNCT: Max%     ");
+  // Only a key pressed while the listing waits ends it.
+  s.settle();
   s.send(" ");
   ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
   s.settle();

@@ -97,6 +97,8 @@ TEST(MenuTest, AUserListsExtractsListsRoutinesAndQuits) {
     EXPECT_EQ(s.cell(15, e.col).fgPc(), kLightGreen) << e.text;
     EXPECT_EQ(colourOf(s, 15, e.col, e.text), kYellow) << e.text;
   }
+  // Only a key pressed while the listing waits ends it.
+  s.settle();
   s.send(" ");
   ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
   s.settle();  // the menu throws away keys typed before it reads

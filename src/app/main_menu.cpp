@@ -46,9 +46,9 @@ class MenuPass {
     if (state_.commandTail.empty()) {
       showMenu();
       setColour(14);
-      // Keys typed during an earlier message's pause must not answer.
-      while (!console_.pollKey().empty()) {
-      }
+      // Keys typed during an earlier message's pause must not answer;
+      // the prompt shows only once they are gone.
+      console_.discardKeys();
       state_.entry = console_.inputLine();
       // The answer is judged exactly as typed.
       if (state_.entry.empty()) return listFilesAndStartAfresh();

@@ -358,6 +358,12 @@ void Console::pause(std::int32_t seconds) {
   if (key) queueKey(std::move(*key));
 }
 
+void Console::discardKeys() {
+  checkEndSignal();
+  drainKeyboard();
+  keys_.clear();
+}
+
 void Console::awaitKey() {
   checkEndSignal();
   if (!interactive_) return;

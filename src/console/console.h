@@ -54,6 +54,11 @@ class Console {
   // typed before the call ends it at once, so that no key pressed while
   // a wait is being entered is missed.  Returns at once in the batch form.
   void awaitKey();
+  // Drops every key that is waiting, as pollKey would return them one by
+  // one, but without bringing the display up to date first: what was
+  // drawn just before becomes visible only at the next wait, so that no
+  // key typed once it shows can be dropped.
+  void discardKeys();
 
   // Whether the cell (row, col) already shows `glyph` in the colour that
   // setColor(foreground) gives over the background in force: drawing it

@@ -422,6 +422,19 @@ TEST(ConsoleAwaitKeyTest, EndsForAKeyTypedBeforeOrAfter) {
   }
 }
 
+// The waiting keys go, and what was drawn stays unshown until the next
+// wait: a key typed once the prompt shows comes after the discarding.
+TEST(ConsoleDiscardKeysTest, DropsTheWaitingKeysAndShowsNothingYet) {
+  FakeConsole f;
+  f.keyboard.type("ab");
+  f.keyboard.pressAt("c", 5s);
+  f.console.print("prompt");
+  const int flushesBefore = f.display.flushes;
+  f.console.discardKeys();
+  EXPECT_EQ(f.display.flushes, flushesBefore);
+  EXPECT_EQ(f.console.inputLine(), "c");
+}
+
 // ---------------------------------------------------------------- tone
 
 const Nanos kStep = stepsToNanos(1);

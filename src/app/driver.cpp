@@ -108,7 +108,7 @@ ProgramEnd runProgram(Console& console, Report& report, const std::vector<std::s
       runTrapped(program, args, work);
     } catch (const BasicError& error) {
       // The trap: the stretch that claimed the error gives its line.
-      const int line = error.lineNumber() != 0 ? error.lineNumber() : 10;
+      const int line = error.lineNumber() != 0 ? error.lineNumber() : trap_line::kDriver;
       try {
         onRuntimeError(program, error.errorNumber(), line);
       } catch (const BasicError&) {

@@ -185,24 +185,7 @@ FileChannels::FileChannels(Console& console, Disk& disk) : impl_(std::make_uniqu
   std::weak_ptr<FileChannels*> channels = impl_->self;
   console.registerEndAction([channels] {
     if (auto alive = channels.lock()) {
-      FileChannels& self = **alive;
-      Impl& impl = *self.impl_;
-      // As closeAll, keeping the names for the end's last words.
-      for (std::int16_t channel = 1; channel <= kLastChannel; ++channel) {
-        const Channel* open = impl.find(channel);
-        if (!open) continue;
-        const std::string name = open->name;
-        if (open->output) impl.unfinishedAtEnd.push_back(name);
-        try {
-          self.closeChannel(channel);
-        } catch (const BasicError& e) {
-          if (impl.failedEndStore == 0) {
-            impl.failedEndStoreReason = errno;
-            impl.failedEndStore = e.errorNumber();
-            impl.failedEndStoreName = name;
-          }
-        }
-      }
+      (**alive).closeEvery(/*atTheEnd=*/true);
     }
   });
 }
@@ -405,15 +388,29 @@ void FileChannels::closeChannel(std::int16_t channel) {
 }
 
 void FileChannels::closeAll() {
+  if (const int failure = closeEvery(/*atTheEnd=*/false); failure != 0) throw BasicError(failure);
+}
+
+int FileChannels::closeEvery(bool atTheEnd) {
   int failure = 0;
   for (std::int16_t channel = 1; channel <= kLastChannel; ++channel) {
+    const Channel* open = impl_->find(channel);
+    if (!open) continue;
+    const std::string name = open->name;
+    if (atTheEnd && open->output) impl_->unfinishedAtEnd.push_back(name);
     try {
       closeChannel(channel);
     } catch (const BasicError& e) {
-      if (failure == 0) failure = e.errorNumber();
+      if (failure != 0) continue;
+      failure = e.errorNumber();
+      if (atTheEnd) {
+        impl_->failedEndStoreReason = errno;
+        impl_->failedEndStore = failure;
+        impl_->failedEndStoreName = name;
+      }
     }
   }
-  if (failure != 0) throw BasicError(failure);
+  return failure;
 }
 
 std::optional<std::int32_t> FileChannels::fileLength(std::string_view name) {

@@ -153,6 +153,11 @@ class FileChannels {
   const std::vector<std::string>& unfinishedAtEnd() const;
 
  private:
+  // Closes every open channel and returns the first failure's error
+  // number (0: none).  At the end of the program it also keeps the output
+  // files it found open and the first store that failed, for the end's
+  // last words.
+  int closeEvery(bool atTheEnd);
   // The reader or writer of each open channel by its number (index 0 and
   // closed channels hold none), so that a line costs one array index and
   // no search.  They belong to the channels in impl_.

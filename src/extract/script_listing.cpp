@@ -81,10 +81,8 @@ void listRoutinesForScripts(Program& program, const std::string& name) {
           routineFileNameFor(program, record, routine->kind, routine->firstLineText);
       program.report.listedRoutine(listingLine(*routine, fileName));
     };
-    while (!files.atEnd(state.inputChannel)) {
-      files.readLine(state.inputChannel, state.currentLine);
-      list(spans.line(state.currentLine));
-    }
+    while (!files.atEnd(state.inputChannel))
+      list(spans.line(files.nextLine(state.inputChannel, state.currentLine)));
     list(spans.finish());
     files.closeChannel(state.inputChannel);
   });

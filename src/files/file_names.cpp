@@ -82,9 +82,8 @@ DirectoryNames::DirectoryNames() = default;
 DirectoryNames::~DirectoryNames() = default;
 
 std::string DirectoryNames::resolve(std::string_view name) {
-  if (!held_) return resolveFileName(name);
-  const Entry* chosen = choose(entries_, name);
-  return chosen ? chosen->name : std::string(name);
+  std::optional<EntryType> unused;
+  return resolve(name, unused);
 }
 
 std::string DirectoryNames::resolve(std::string_view name, std::optional<EntryType>& type) {
@@ -108,14 +107,6 @@ void DirectoryNames::forget() {
 
 void DirectoryNames::added(std::string_view entry, EntryType type) {
   if (held_) insert(entries_, entry, type);
-}
-
-void DirectoryNames::removed(std::string_view entry) {
-  if (!held_) return;
-  const auto found = entries_.find(lowerCased(entry));
-  if (found == entries_.end()) return;
-  std::erase_if(found->second, [&](const Entry& e) { return e.name == entry; });
-  if (found->second.empty()) entries_.erase(found);
 }
 
 }  // namespace kestrin

@@ -39,8 +39,8 @@ std::string resolveFileName(std::string_view name);
 // place that applies it).  Until snapshot() is called, and after
 // forget(), resolve() is resolveFileName and sees every change, whoever
 // makes it.  snapshot() reads the directory once; resolve() then answers
-// from that reading without asking the disk, kept current by added() and
-// removed() for the changes the caller itself makes.  That serves a run
+// from that reading without asking the disk, kept current by added() for
+// the entries the caller itself makes.  That serves a run
 // that makes thousands of names in a row (an extraction): a name costs no
 // system call, where looking each up would cost a reading of the whole
 // directory for every new one.  Changes made by others meanwhile go
@@ -66,9 +66,8 @@ class DirectoryNames {
   bool snapshot();
   void forget();
   bool holdsSnapshot() const { return held_; }
-  // The caller made, or removed, the entry `entry`.
+  // The caller made the entry `entry`.
   void added(std::string_view entry, EntryType type);
-  void removed(std::string_view entry);
 
  private:
   // The entries whose names match one name ignoring case, in byte order;

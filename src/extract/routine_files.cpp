@@ -40,12 +40,13 @@ constexpr Stretches kFunctionStretches{trap_line::kFunctionName, trap_line::kFun
 // (`facts`, nullopt when nothing does): not over the source or a routine
 // file of this extraction (under whatever name reaches it), anything but
 // a regular file (a symbolic link, a named pipe, a device, a directory),
-// a file that may not be written, or one that holds something and begins
-// with no routine header.  An empty file or a routine file of an earlier
-// extraction may be replaced.
+// a file with more than one link (the other may be anywhere, outside the
+// directory too), a file that may not be written, or one that holds
+// something and begins with no routine header.  An empty file or a
+// routine file of an earlier extraction may be replaced.
 bool isInTheWay(const ExtractionRecord& record, const std::optional<FileFacts>& facts) {
   if (!facts) return false;
-  if (facts->kind != FileFacts::Kind::Regular) return true;
+  if (facts->kind != FileFacts::Kind::Regular || facts->links != 1) return true;
   if (record.isTaken(facts->identity) || !facts->writable) return true;
   return facts->size > 0 && facts->head != kHeaderMark;
 }

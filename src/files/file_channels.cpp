@@ -90,6 +90,22 @@ int openFile(Disk& disk, const std::string& path, int flags, mode_t mode) {
 // a named pipe.
 constexpr int kOutputFlags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
 
+// The flags of opening a file that stands at a name, to look at it and,
+// when it may be replaced, to write into it: nothing is created, cut,
+// followed or waited for.
+constexpr int kExistingFlags = O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
+
+// Whether an open failed for want of the process's or the system's own
+// means (descriptors, memory, room), which would refuse any file alike.
+bool isShortage(int error) {
+  switch (error) {
+    case EMFILE: case ENFILE: case ENOMEM: case ENOSPC: case EDQUOT:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Opens `path` for output (with `moreFlags` besides kOutputFlags) and
 // learns what it opened into `info`: the descriptor, or -1 with errno
 // set.  Error 67 when the file opened cannot be examined.
@@ -276,59 +292,73 @@ bool FileChannels::openForOutputIf(
   DirectoryNames& names = impl_->names;
   Disk& disk = impl_->disk;
   std::optional<DirectoryNames::EntryType> type;
-  std::string path = names.resolve(name, type);
-  // While a reading of the directory is held, what it says saves the
-  // look before the open: a name it does not hold is created exclusively
-  // (so a file made there by someone else meanwhile is never replaced
-  // unseen), and a regular file it holds is opened once, both to look at
-  // and to write into.  Whatever does not go as the reading said is left
-  // to the full look below, after a fresh reading.
-  if (names.holdsSnapshot() && !type) {
-    if (!mayReplace(std::nullopt)) return false;
-    struct stat info;
-    const int fd = openForWriting(disk, path, O_EXCL, info);
-    if (fd >= 0) {
-      startOutput(fd, path, info, channel, lineEnd, 0, true);
-      return true;
-    }
-    if (errno != EEXIST) throw BasicError(outputOpenError(errno));
-    names.snapshot();
-    path = names.resolve(name);
-  } else if (type == DT_REG) {
-    const int fd = openFile(disk, path, O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0);
-    struct stat info;
-    if (fd >= 0 && disk.fstat(fd, info) == 0 && S_ISREG(info.st_mode)) {
-      FileFacts facts;
-      facts.kind = FileFacts::Kind::Regular;
-      facts.size = info.st_size;
-      facts.identity = identityOfStat(info);
-      facts.writable = true;
-      if (info.st_size > 0 && !head.empty()) facts.head = headOf(disk, fd, head.size());
-      if (!mayReplace(facts)) {
-        disk.close(fd);
-        return false;
-      }
-      startOutput(fd, path, info, channel, lineEnd,
-                  facts.head == head ? static_cast<std::int64_t>(head.size()) : 0);
-      return true;
-    }
-    if (fd >= 0) {
-      disk.close(fd);
-    } else if (errno == ENOENT) {
-      names.snapshot();
-      path = names.resolve(name);
+  const std::string path = names.resolve(name, type);
+  // What stands at the name is opened first, as it is: without following
+  // a link, without waiting on a pipe, without creating or cutting
+  // anything.  Only the open descriptor is then looked at, so that the
+  // file judged is the very file written, whatever is renamed or linked
+  // at the name meanwhile.  A name that the reading of the directory does
+  // not hold goes straight to the exclusive create.
+  if (!names.holdsSnapshot() || type) {
+    const int fd = openFile(disk, path, kExistingFlags, 0);
+    if (fd >= 0) return startOutputIf(fd, path, channel, lineEnd, head, mayReplace);
+    // A file that cannot be opened for writing, whatever the reason (it
+    // may only be read or appended to, it is immutable, a link, a
+    // directory, a socket...), is left alone: the caller takes another
+    // name.  Only a shortage of the process's or the system's own means
+    // that would refuse any file is an error.
+    if (errno != ENOENT) {
+      if (isShortage(errno)) throw BasicError(outputOpenError(errno));
+      return false;
     }
   }
-  const std::optional<FileFacts> facts = examine(path, head.size());
-  if (!mayReplace(facts)) return false;
-  const std::string_view kept = facts ? std::string_view(facts->head) : std::string_view();
-  // Opened as openForOutput opens, but cut back to the head it begins
-  // with rather than emptied.
+  if (!mayReplace(std::nullopt)) return false;
   struct stat info;
-  const int fd = openForWriting(disk, path, 0, info);
-  if (fd < 0) throw BasicError(outputOpenError(errno));
-  startOutput(fd, path, info, channel, lineEnd,
-              !head.empty() && kept == head ? static_cast<std::int64_t>(head.size()) : 0);
+  const int fd = openForWriting(disk, path, O_EXCL, info);
+  if (fd < 0) {
+    if (errno != EEXIST) throw BasicError(outputOpenError(errno));
+    // Made by someone else meanwhile: never replaced unseen.  Known from
+    // now on, so that a later routine of the name opens it and looks.
+    names.added(path, DT_UNKNOWN);
+    return false;
+  }
+  startOutput(fd, path, info, channel, lineEnd, 0, true);
+  return true;
+}
+
+bool FileChannels::startOutputIf(
+    int fd, const std::string& path, std::int16_t channel, LineEnd lineEnd, std::string_view head,
+    const std::function<bool(const std::optional<FileFacts>&)>& mayReplace) {
+  Disk& disk = impl_->disk;
+  struct stat info;
+  if (disk.fstat(fd, info) != 0) {
+    disk.close(fd);
+    throw BasicError(67);
+  }
+  FileFacts facts;
+  facts.kind = S_ISREG(info.st_mode) ? FileFacts::Kind::Regular : FileFacts::Kind::Other;
+  facts.name = path;
+  facts.size = info.st_size;
+  facts.links = static_cast<std::int64_t>(info.st_nlink);
+  facts.identity = identityOfStat(info);
+  facts.writable = true;
+  if (facts.kind == FileFacts::Kind::Regular && info.st_size > 0 && !head.empty())
+    facts.head = headOf(disk, fd, head.size());
+  if (facts.kind != FileFacts::Kind::Regular || !mayReplace(facts)) {
+    disk.close(fd);
+    return false;
+  }
+  // Cut back to the head it begins with rather than emptied.  A file
+  // that will not be cut is one that cannot be written as wanted: left.
+  const std::int64_t keep = !head.empty() && facts.head == head ? static_cast<std::int64_t>(head.size()) : 0;
+  if (info.st_size > keep) {
+    if (disk.ftruncate(fd, keep) != 0) {
+      disk.close(fd);
+      return false;
+    }
+    info.st_size = keep;
+  }
+  startOutput(fd, path, info, channel, lineEnd, keep);
   return true;
 }
 
@@ -442,6 +472,7 @@ std::optional<FileFacts> FileChannels::examine(std::string_view name, std::size_
   FileFacts facts;
   facts.name = path;
   facts.size = info.st_size;
+  facts.links = static_cast<std::int64_t>(info.st_nlink);
   facts.identity = identityOfStat(info);
   if (S_ISLNK(info.st_mode)) facts.kind = FileFacts::Kind::SymbolicLink;
   if (!S_ISREG(info.st_mode)) return facts;

@@ -54,6 +54,8 @@ struct FileFacts {
   // The name as it stands in the directory (its entry's letter case).
   std::string name;
   std::int64_t size = 0;
+  // Its hard links: a file with more than one is someone else's too.
+  std::int64_t links = 1;
   FileIdentity identity;
   // A regular file that this process may open for writing.
   bool writable = false;
@@ -76,14 +78,24 @@ class FileChannels {
   void openForOutput(std::string_view name, std::int16_t channel,
                      LineEnd lineEnd = LineEnd::CrLf);
   // openForOutput for a file that may be replaced only when `mayReplace`
-  // says so of what stands at the name (as examine tells it, with
-  // head.size() first bytes; nullopt: nothing stands there).  False,
-  // with nothing opened, made or changed, when it says no.  The caller's
-  // first line must begin with `head`: a file that begins with it is cut
-  // back to those bytes rather than emptied, so that the file system need
-  // not write it out at once when it is closed (ext4 does so for a file
-  // emptied and written again) and a run cut short leaves a short file,
-  // never one half old and half new.  Errors as for openForOutput.
+  // says so of what stands at the name (nullopt: nothing stands there).
+  // What stands there is opened first, without following a link,
+  // waiting, creating or cutting anything, and judged on that descriptor
+  // alone (fstat, and its first head.size() bytes read from it): the file
+  // judged is the file written, whatever changes at the name meanwhile.
+  // A new file is created exclusively.  False, with nothing made or
+  // changed, when `mayReplace` says no, when the file there cannot be
+  // opened for writing for any reason of its own (it may only be read or
+  // appended to, it is immutable, a link, a directory...), when it is no
+  // regular file or will not be cut back, and when a file appears at the
+  // name between the reading of the directory and the create: the
+  // caller takes another name.  The caller's first line must begin with
+  // `head`: a file that begins with it is cut back to those bytes rather
+  // than emptied, so that the file system need not write it out at once
+  // when it is closed (ext4 does so for a file emptied and written again)
+  // and a run cut short leaves a short file, never one half old and half
+  // new.  Errors as for openForOutput where the name refuses every file
+  // (the directory may not be written, no descriptor or room is left).
   bool openForOutputIf(std::string_view name, std::int16_t channel, LineEnd lineEnd,
                        std::string_view head,
                        const std::function<bool(const std::optional<FileFacts>&)>& mayReplace);
@@ -176,6 +188,12 @@ class FileChannels {
   // the file is no regular file or open on another channel, else cut back
   // to `keep` bytes and made the output channel `channel`.  `made`: the
   // file was just created, exclusively, so no channel can have it open.
+  // openForOutputIf's judgement of the file open on `fd` (of `path`),
+  // and its start as the output channel `channel` when it may be
+  // replaced; false, the descriptor closed, when not.
+  bool startOutputIf(int fd, const std::string& path, std::int16_t channel, LineEnd lineEnd,
+                     std::string_view head,
+                     const std::function<bool(const std::optional<FileFacts>&)>& mayReplace);
   void startOutput(int fd, const std::string& path, const struct stat& info, std::int16_t channel,
                    LineEnd lineEnd, std::int64_t keep, bool made = false);
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -340,15 +343,26 @@ TEST(RoutineFile, ThingsAtARoutinesName) {
        "Init2.bas", [](ScratchDir&) { EXPECT_FALSE(fs::exists("../elsewhere")); }},
       {"a symbolic link to a device", [](ScratchDir&) { fs::create_symlink("/dev/null", "Init.bas"); },
        "Init2.bas", [](ScratchDir&) { EXPECT_TRUE(fs::is_symlink("Init.bas")); }},
-      {"a hard link to an earlier routine file of the same run",
+      {"a hard link to an empty file",
        [](ScratchDir& d) {
-         d.write("First.bas", "");
-         fs::create_hard_link("First.bas", "Init.bas");
+         d.write("Empty.bas", "");
+         fs::create_hard_link("Empty.bas", "Init.bas");
        },
        "Init2.bas",
        [](ScratchDir& d) {
-         EXPECT_EQ(d.read("First.bas"), crlf({"'> SUB First <", "", "'>  End of Subroutine  <"}));
+         EXPECT_EQ(d.read("Empty.bas"), "");
+         EXPECT_EQ(fs::hard_link_count("Init.bas"), 2u);
        }},
+      {"a hard link to a routine file of an earlier run out of the directory",
+       [&](ScratchDir& d) {
+         fs::create_directory("outside");
+         d.write("outside/x.bas", header);
+         fs::create_directory("work");
+         fs::current_path("work");
+         fs::create_hard_link("../outside/x.bas", "Init.bas");
+       },
+       "Init2.bas",
+       [&](ScratchDir& d) { EXPECT_EQ(d.read("outside/x.bas"), header); }},
       {"a hard link to the source", [](ScratchDir&) { fs::create_hard_link("src.bas", "Init.bas"); },
        "Init2.bas", [](ScratchDir&) {}},
       {"a named pipe", [](ScratchDir&) { ASSERT_EQ(mkfifo("Init.bas", 0644), 0); }, "Init2.bas",
@@ -434,27 +448,92 @@ TEST(RoutineFile, AFileMadeDuringTheExtractionIsKept) {
   EXPECT_EQ(rig.dir.read("Second.bas"), "made meanwhile\r\n");
 }
 
-TEST(RoutineFile, ReplacedInPlaceKeepingLinksAndPermissions) {
-  // A second extraction writes into the same file: a hard link made to
-  // it since sees the new text, its permissions stay, and a shorter text
-  // leaves nothing of the longer one behind.
+TEST(RoutineFile, ReplacedInPlaceKeepingPermissions) {
+  // A second extraction writes into the same file: its permissions stay,
+  // and a shorter text leaves nothing of the longer one behind.
   ExtractRig rig;
   rig.dir.write("src.bas", crlf({"SUB Init", "  a long body line of the first run", "END SUB"}));
   extractAllRoutines(rig.program, "src.bas");
   ASSERT_EQ(chmod("Init.bas", 0600), 0);
-  ASSERT_EQ(link("Init.bas", "Linked.bas"), 0);
   struct stat before;
   ASSERT_EQ(stat("Init.bas", &before), 0);
   rig.dir.write("src.bas", crlf({"SUB Init", "END SUB"}));
   extractAllRoutines(rig.program, "src.bas");
   const std::string written = crlf({"'> SUB Init <", "", "'>  End of Subroutine  <"});
   EXPECT_EQ(rig.dir.read("Init.bas"), written);
-  EXPECT_EQ(rig.dir.read("Linked.bas"), written);
   struct stat after;
   ASSERT_EQ(stat("Init.bas", &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(after.st_mode & 07777, 0600u);
-  EXPECT_EQ(after.st_nlink, 2u);
+}
+
+TEST(RoutineFile, ARoutineFileWithASecondLinkIsNeverWritten) {
+  // A hard link made to an earlier routine file may stand anywhere: the
+  // file is no longer Kestrin's alone, and neither name sees a change.
+  ExtractRig rig;
+  rig.dir.write("src.bas", crlf({"SUB Init", "  first run", "END SUB"}));
+  extractAllRoutines(rig.program, "src.bas");
+  const std::string first = rig.dir.read("Init.bas");
+  ASSERT_EQ(link("Init.bas", "Linked.bas"), 0);
+  rig.dir.write("src.bas", crlf({"SUB Init", "END SUB"}));
+  extractAllRoutines(rig.program, "src.bas");
+  EXPECT_EQ(rig.report.files, (Files{"Init.bas", "Init2.bas"}));
+  EXPECT_EQ(rig.dir.read("Init.bas"), first);
+  EXPECT_EQ(rig.dir.read("Linked.bas"), first);
+  EXPECT_EQ(rig.dir.read("Init2.bas"), crlf({"'> SUB Init <", "", "'>  End of Subroutine  <"}));
+}
+
+// Inode flags for the file open on `fd` (chattr's +a and +i), added or
+// taken away; false where the file system or the user may not.
+bool setInodeFlags(const char* name, int flags, bool on) {
+  const int fd = open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int now = 0;
+  bool done = ioctl(fd, FS_IOC_GETFLAGS, &now) == 0;
+  if (done) {
+    now = on ? now | flags : now & ~flags;
+    done = ioctl(fd, FS_IOC_SETFLAGS, &now) == 0;
+  }
+  close(fd);
+  return done;
+}
+
+// A file at a routine's name that will not be opened for writing, for
+// whatever reason of its own, is left as it is and the routine takes the
+// next number; the run goes on.
+TEST(RoutineFile, AFileThatWillNotOpenForWritingKeepsItsName) {
+  const std::string old = crlf({"'> SUB Init (old) <", "", "old"});
+  const struct {
+    const char* what;
+    int inodeFlag;  // chattr flag to set, or 0
+    int openError;  // the open of Init.bas fails so, or 0
+  } cases[] = {
+      {"append-only", FS_APPEND_FL, 0},
+      {"immutable", FS_IMMUTABLE_FL, 0},
+      {"access refused", 0, EACCES},
+      {"operation not permitted", 0, EPERM},
+      {"being run", 0, ETXTBSY},
+      {"on a file system mounted read-only", 0, EROFS},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExtractRig rig;
+    rig.dir.write("Init.bas", old);
+    if (c.inodeFlag != 0 && !setInodeFlags("Init.bas", c.inodeFlag, true)) {
+      std::cout << "  (" << c.what << " left out: the file system or the user may not)\n";
+      continue;
+    }
+    rig.dir.write("src.bas", crlf({"SUB Init", "END SUB", "SUB Last", "END SUB"}));
+    FaultyDisk disk;
+    if (c.openError != 0) disk.failOnce(DiskCall::Open, "Init.bas", c.openError);
+    FileChannels files(rig.console, disk);
+    Program program{SharedState{}, rig.console, files, rig.report};
+    extractAllRoutines(program, "src.bas");
+    if (c.inodeFlag != 0) setInodeFlags("Init.bas", c.inodeFlag, false);
+    EXPECT_EQ(rig.report.files, (Files{"Init2.bas", "Last.bas"}));
+    EXPECT_EQ(rig.dir.read("Init.bas"), old);
+    EXPECT_EQ(rig.dir.read("Init2.bas"), crlf({"'> SUB Init <", "", "'>  End of Subroutine  <"}));
+  }
 }
 
 TEST(RoutineFile, ReadOnlyRoutineFileIsKept) {

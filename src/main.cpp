@@ -109,9 +109,10 @@ int endBySignal(int signal) {
 // recording is written as its speaker goes) and the terminal given back.
 kestrin::ProgramEnd run(kestrin::Console& console, kestrin::Report& report,
                         const std::vector<std::string>& args,
-                        kestrin::Work work = kestrin::Work::kExtract) {
+                        kestrin::Work work = kestrin::Work::kExtract,
+                        const std::vector<kestrin::FileIdentity>& keptUnwritten = {}) {
   try {
-    return kestrin::runProgram(console, report, args, kestrin::systemDisk(), work);
+    return kestrin::runProgram(console, report, args, kestrin::systemDisk(), work, keptUnwritten);
   } catch (const std::exception& e) {
     return {1, 0, {std::string("internal error: ") + e.what()}, true};
   } catch (...) {
@@ -225,7 +226,10 @@ int main(int argc, char** argv) {
 
   kestrin::ScreenReport report;
   kestrin::Console console({*terminal, *terminal, *speaker, clock}, terminal->monochrome(), true);
-  kestrin::ProgramEnd end = run(console, report, args);
+  // No routine file goes into the recording's file.
+  std::vector<kestrin::FileIdentity> recording;
+  if (recorder != nullptr) recording.push_back({recorder->device(), recorder->inode()});
+  kestrin::ProgramEnd end = run(console, report, args, kestrin::Work::kExtract, recording);
   if (recorder != nullptr && !recorder->close())
     addFailure(end, recorder->path().string() + ": " + std::strerror(recorder->closeError()));
   terminal->restore();

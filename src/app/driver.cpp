@@ -98,10 +98,11 @@ void detectDisplay(Program& program) {
 }
 
 ProgramEnd runProgram(Console& console, Report& report, const std::vector<std::string>& args,
-                      Disk& disk, Work work) {
+                      Disk& disk, Work work, const std::vector<FileIdentity>& keptUnwritten) {
   // Made first, so that its end action (storing and closing the channels
   // still open) is registered before anything can end the program.
   FileChannels files(console, disk);
+  for (const FileIdentity& file : keptUnwritten) files.keepUnwritten(file);
   Program program{SharedState{}, console, files, report};
   try {
     try {

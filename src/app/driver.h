@@ -25,9 +25,12 @@ enum class Work { kExtract, kListForScripts };
 // standard error.  With Work::kListForScripts the source that `args`
 // name is listed instead of extracted (the tail taken and checked as for
 // an extraction), and the program ends after it with status 0.
+// `keptUnwritten`: files that the program writes beside the channels
+// (the sound recording), which no routine file may go into.
 ProgramEnd runProgram(Console& console, Report& report,
                       const std::vector<std::string>& args,
-                      Disk& disk = systemDisk(), Work work = Work::kExtract);
+                      Disk& disk = systemDisk(), Work work = Work::kExtract,
+                      const std::vector<FileIdentity>& keptUnwritten = {});
 
 void detectDisplay(Program& program);
 

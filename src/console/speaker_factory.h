@@ -36,7 +36,7 @@ class MuteSpeaker : public Speaker {
 };
 
 // The speaker the settings ask for, on the program's clock.  Throws
-// std::system_error when the recording file cannot be created.
+// RecordingRefused when the recording's file is refused (see WavRecorder).
 std::unique_ptr<Speaker> makeSpeaker(const SoundSettings& settings, Clock& clock);
 
 }  // namespace kestrin

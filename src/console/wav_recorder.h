@@ -5,9 +5,11 @@
 // can sound.
 #pragma once
 
-#include <cstdio>
+#include <sys/types.h>
+
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "console/devices.h"
@@ -15,12 +17,24 @@
 
 namespace kestrin {
 
+// A recording's file refused before the program starts; its text is the
+// file name and the reason, "FILE: reason".
+class RecordingRefused : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 class WavRecorder : public Speaker {
  public:
-  // Creates (or empties) `path` at once, so that a file that cannot be
-  // written is known before the program starts; throws std::system_error
-  // then, whose text is the file name and the system's reason.  The
-  // recording's time 0 is now on `clock`.
+  // Opens `path` at once, so that a file that cannot be written is known
+  // before the program starts: opened as it stands, without following a
+  // link or waiting on a pipe (created, exclusively, when nothing stands
+  // there), and judged on that descriptor alone.  It is replaced only
+  // when it is a regular file of one link that is empty or holds an
+  // earlier recording (a RIFF WAVE file); it is left as it is, and only
+  // emptied when the recording is written at the end.  Throws
+  // RecordingRefused otherwise.  The recording's time 0 is now on
+  // `clock`.
   WavRecorder(std::unique_ptr<Speaker> device, Clock& clock,
               const std::filesystem::path& path);
   ~WavRecorder() override;
@@ -40,6 +54,10 @@ class WavRecorder : public Speaker {
   // The errno of a failed close(), 0 while none failed.
   int closeError() const { return closeError_; }
   const std::filesystem::path& path() const { return path_; }
+  // The device and inode of the recording's file, so that nothing else
+  // of the program writes into it.
+  dev_t device() const { return device_id_; }
+  ino_t inode() const { return inode_; }
 
   const std::vector<ScheduledTone>& tones() const { return tones_; }
 
@@ -48,7 +66,9 @@ class WavRecorder : public Speaker {
   Clock& clock_;
   Nanos origin_;
   std::filesystem::path path_;
-  std::FILE* file_ = nullptr;
+  int fd_ = -1;
+  dev_t device_id_ = 0;
+  ino_t inode_ = 0;
   int closeError_ = 0;
   std::vector<ScheduledTone> tones_;
 };

@@ -171,6 +171,7 @@ struct FileChannels::Impl {
   std::string failedEndStoreName;
   int failedEndStoreReason = 0;
   std::vector<std::string> unfinishedAtEnd;
+  std::vector<FileIdentity> keptUnwritten;
   DirectoryNames names;
   // The block of the last output channel closed, for the next one.
   std::unique_ptr<char[]> spareBlock;
@@ -184,9 +185,12 @@ struct FileChannels::Impl {
   Channel* find(std::int16_t channel) {
     return isChannelNumber(channel) ? channels[static_cast<std::size_t>(channel)].get() : nullptr;
   }
+  // Open on a channel, or kept from the channels' output.
   bool isOpen(const FileIdentity& identity) const {
     for (const auto& channel : channels)
       if (channel && channel->identity == identity) return true;
+    for (const FileIdentity& file : keptUnwritten)
+      if (file == identity) return true;
     return false;
   }
   void checkNewChannel(std::string_view name, std::int16_t channel) {
@@ -344,7 +348,9 @@ bool FileChannels::startOutputIf(
   facts.writable = true;
   if (facts.kind == FileFacts::Kind::Regular && info.st_size > 0 && !head.empty())
     facts.head = headOf(disk, fd, head.size());
-  if (facts.kind != FileFacts::Kind::Regular || !mayReplace(facts)) {
+  // A file open on another channel, or kept from output, is never
+  // replaced: the caller takes another name.
+  if (facts.kind != FileFacts::Kind::Regular || impl_->isOpen(facts.identity) || !mayReplace(facts)) {
     disk.close(fd);
     return false;
   }
@@ -361,6 +367,8 @@ bool FileChannels::startOutputIf(
   startOutput(fd, path, info, channel, lineEnd, keep);
   return true;
 }
+
+void FileChannels::keepUnwritten(FileIdentity file) { impl_->keptUnwritten.push_back(file); }
 
 void FileChannels::snapshotDirectoryWhileOpen(std::int16_t channel) {
   if (!impl_->find(channel)) throw BasicError(52);

@@ -99,6 +99,11 @@ class FileChannels {
   bool openForOutputIf(std::string_view name, std::int16_t channel, LineEnd lineEnd,
                        std::string_view head,
                        const std::function<bool(const std::optional<FileFacts>&)>& mayReplace);
+  // `file` is written by the program itself beside the channels (the
+  // sound recording): no channel opens it for output.  openForOutput
+  // refuses it as a file already open (error 55), openForOutputIf as
+  // one that may not be replaced.
+  void keepUnwritten(FileIdentity file);
   // Names resolve against one reading of the directory, kept current by
   // the channels' own files, for as long as `channel` stays open (an
   // extraction's source): see DirectoryNames.  Error 52 for a number that

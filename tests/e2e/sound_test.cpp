@@ -90,5 +90,42 @@ TEST(SoundTest, TheRecordingIsWrittenWhenASignalEndsKestrin) {
   EXPECT_GE(sounding, 8u * 227u) << "the title chime is in the recording";
 }
 
+// The recording never goes over the source or a routine file: a source
+// named for it is refused before anything is drawn, and a routine file
+// that would take the recording's name takes a numbered one.
+TEST(SoundTest, TheRecordingIsNeverTheSourceNorARoutineFile) {
+  {
+    ScratchDirectory dir;
+    dir.copyDemo("demo.bas");
+    const std::string source = dir.read("demo.bas");
+    SessionOptions options;
+    options.dir = dir.path();
+    options.args = {"demo"};
+    options.env["KESTRIN_WAV"] = "demo.bas";
+    PtySession s(options);
+    const auto end = s.waitForExit();
+    ASSERT_TRUE(end.has_value()) << s.screenDump();
+    EXPECT_TRUE(end->exited);
+    EXPECT_EQ(end->status, 2);
+    EXPECT_EQ(s.rowText(1), "kestrin: demo.bas: is neither empty nor an earlier recording");
+    EXPECT_EQ(dir.read("demo.bas"), source);
+    EXPECT_FALSE(dir.exists("PrintRep.bas"));
+  }
+  {
+    ScratchDirectory dir;
+    dir.copyDemo("demo.bas");
+    SessionOptions options;
+    options.dir = dir.path();
+    options.args = {"demo"};
+    options.env["KESTRIN_WAV"] = "PrintRep.bas";
+    PtySession s(options);
+    const auto end = s.waitForExit();
+    ASSERT_TRUE(end.has_value()) << s.screenDump();
+    EXPECT_EQ(end->status, 0);
+    EXPECT_FALSE(wavSamples(dir.read("PrintRep.bas")).empty());
+    EXPECT_EQ(dir.read("PrintRe2.bas").substr(0, 30), "'> SUB PrintReport (title$) <\r");
+  }
+}
+
 }  // namespace
 }  // namespace kestrin::e2e

@@ -1,9 +1,10 @@
 #include "console/speaker_factory.h"
 
+#include "console/wav_recorder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "support/fake_devices.h"
@@ -48,7 +49,7 @@ TEST(MakeSpeakerTest, SoundOffCannotSoundUnlessRecording) {
 TEST(MakeSpeakerTest, ARecordingThatCannotBeMadeIsReported) {
   testing::ScratchDir dir;
   testing::VirtualClock clock;
-  EXPECT_THROW(makeSpeaker({false, "missing/chime.wav"}, clock), std::system_error);
+  EXPECT_THROW(makeSpeaker({false, "missing/chime.wav"}, clock), RecordingRefused);
 }
 
 }  // namespace

@@ -451,8 +451,12 @@ TEST(RecordingTest, ARecordingThatCannotBeMadeIsRefusedAtStart) {
 }
 
 TEST(RecordingTest, ARecordingThatCannotBeWrittenFailsTheRun) {
+  // A file may not grow past 100 bytes: the recording's header fits, its
+  // tones do not.
   SessionOptions options = optionsFor(kTerminals[0]);
-  options.env["KESTRIN_WAV"] = "/dev/full";
+  options.env["KESTRIN_WAV"] = "chime.wav";
+  options.program = "/usr/bin/prlimit";
+  options.args = {"--fsize=100", KESTRIN_BINARY};
   PtySession s(options);
   ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
   s.send("Q\r");
@@ -460,9 +464,20 @@ TEST(RecordingTest, ARecordingThatCannotBeWrittenFailsTheRun) {
   ASSERT_TRUE(end.has_value()) << s.screenDump();
   EXPECT_TRUE(end->exited);
   EXPECT_EQ(end->status, 1);
-  EXPECT_EQ(lastWords(s), std::vector<std::string>{"kestrin: /dev/full: No space left on device"})
+  EXPECT_EQ(lastWords(s), std::vector<std::string>{"kestrin: chime.wav: File too large"})
       << s.screenDump();
   expectTerminalRestored(s);
+}
+
+TEST(RecordingTest, ADeviceIsRefusedBeforeAnythingIsDrawn) {
+  SessionOptions options = optionsFor(kTerminals[0]);
+  options.env["KESTRIN_WAV"] = "/dev/full";
+  PtySession s(options);
+  const auto end = s.waitForExit();
+  ASSERT_TRUE(end.has_value()) << s.screenDump();
+  EXPECT_TRUE(end->exited);
+  EXPECT_EQ(end->status, 2);
+  EXPECT_EQ(s.rowText(1), "kestrin: /dev/full: is not a regular file") << s.screenDump();
 }
 
 }  // namespace

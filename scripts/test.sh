@@ -1,17 +1,25 @@
 #!/usr/bin/env bash
 # Builds Kestrin and runs every test: the unit and end-to-end tests in a
-# normal build, again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# the check of the manual page, a packager's build with its install and
-# Debian package, and the fuzz target for a bounded time.
+# normal build, again under AddressSanitizer, LeakSanitizer and
+# UndefinedBehaviorSanitizer, the check of the manual page, a packager's
+# build with its install and Debian package, and the fuzz targets side by
+# side for a bounded time.
 #
-# It prints one line per step and a summary; the full output of every step
-# goes to a log under build/logs/ that its line names.
+# It prints one line per step, then the failed steps, the count of steps
+# and, last, the count of tests (each ctest test):
+#   steps: N ok, N failed
+#   tests: N passed, N failed, N skipped
+# The full output of every step goes to a log under build/logs/ that its
+# line names.
 #
-#   KESTRIN_FUZZ_SECONDS  how long the fuzzer runs (default 60; 0 skips it)
-#   KESTRIN_JOBS          parallel build and test jobs (default: every core)
+#   KESTRIN_FUZZ_SECONDS  how long the fuzzers run (default 60; 0 skips them)
+#   KESTRIN_JOBS          parallel build and test jobs (default: every core);
+#                         the end-to-end tests, which mostly wait for the
+#                         program, run at three times as many
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="${KESTRIN_JOBS:-$(nproc)}"
+e2e_jobs=$((3 * jobs))
 fuzz_seconds="${KESTRIN_FUZZ_SECONDS:-60}"
 logs="$root/build/logs"
 width=120
@@ -19,12 +27,14 @@ width=120
 "$root/scripts/setup.sh" --tests || exit 1
 mkdir -p "$logs"
 
-# Every test counts: each ctest test, each build or check step and each
-# fuzz run.
-passed=0
-failed=0
+# Steps (builds, test runs, checks, fuzz runs) and tests (each ctest
+# test) are counted apart.
+steps_ok=0
+steps_failed=0
+tests_passed=0
+tests_failed=0
+tests_skipped=0
 failures=()  # one line per failed step, for the summary
-counted=""   # set by run_ctest when it has counted its tests itself
 result=""    # what a step adds to its line: counts, a figure
 log=""       # the log a step wrote
 
@@ -33,15 +43,15 @@ short() { echo "${1#"$root"/}"; }  # a path as seen from the checkout
 # step NAME COMMAND...: runs a step, counts it and prints its one line.
 step() {
   local name="$1"; shift
-  counted="" result="" log=""
+  result="" log=""
   local start=$SECONDS status=0
   "$@" || status=$?
   local line="$name: "
   if ((status == 0)); then
-    [[ -n "$counted" ]] || passed=$((passed + 1))
+    steps_ok=$((steps_ok + 1))
     line+="${result:-ok}"
   else
-    [[ -n "$counted" ]] || failed=$((failed + 1))
+    steps_failed=$((steps_failed + 1))
     line+="${result:+$result, }FAILED"
     failures+=("$name${log:+ — log: $(short "$log")}")
   fi
@@ -71,20 +81,26 @@ build() {  # build DIR CMAKE-OPTIONS...: configures and builds into DIR
   } >"$log" 2>&1
 }
 
-run_ctest() {  # run_ctest DIR LOG-NAME [ctest options]
-  local dir="$1" name="$2"; shift 2
+# run_ctest DIR LOG-NAME JOBS [ctest options]: a ctest run that fails
+# when it finds no test (a suite that was not built is no pass).
+run_ctest() {
+  local dir="$1" name="$2" parallel="$3"; shift 3
   log="$logs/$name.log"
   local status=0
-  (cd "$dir" && ctest --output-on-failure --timeout 300 -j"$jobs" "$@") >"$log" 2>&1 || status=$?
-  # "100% tests passed, 0 tests failed out of 363"
+  (cd "$dir" && ctest --output-on-failure --no-tests=error --timeout 300 -j"$parallel" "$@") \
+    >"$log" 2>&1 || status=$?
+  # "100% tests passed, 0 tests failed out of 363"; ctest counts a
+  # skipped test among the passed ones and lists it under "did not run".
   local summary
   summary="$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)"
   if [[ "$summary" =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
-    local bad="${BASH_REMATCH[1]}" all="${BASH_REMATCH[2]}"
-    failed=$((failed + bad))
-    passed=$((passed + all - bad))
-    counted=yes
-    result="$((all - bad)) passed, $bad failed"
+    local bad="${BASH_REMATCH[1]}" all="${BASH_REMATCH[2]}" skipped
+    skipped="$(sed -n '/^The following tests did not run:/,/^[^[:space:]]/p' "$log" |
+      grep -cE '\((Skipped|Disabled)\)$')"
+    tests_failed=$((tests_failed + bad))
+    tests_skipped=$((tests_skipped + skipped))
+    tests_passed=$((tests_passed + all - bad - skipped))
+    result="$((all - bad - skipped)) passed, $bad failed, $skipped skipped"
   fi
   return "$status"
 }
@@ -132,17 +148,22 @@ install_and_package() {
 # The normal build leaves the program at build/kestrin.
 step "build (normal)" build "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKESTRIN_WERROR=ON -DKESTRIN_TESTS=ON
-step "unit and end-to-end tests (normal build)" run_ctest "$root/build" ctest
+step "unit tests (normal build)" run_ctest "$root/build" ctest-unit "$jobs" -L unit
+step "end-to-end tests (normal build)" run_ctest "$root/build" ctest-e2e "$e2e_jobs" -L e2e
 
 step "build (ASan/UBSan)" build "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DKESTRIN_SANITIZE=ON \
   -DKESTRIN_WERROR=ON -DKESTRIN_BENCH=OFF
+# The sanitized programs carry their own settings
+# (tests/support/sanitizer_options.cpp): a report ends a run with status
+# 86, which Kestrin never uses and the end-to-end tests take for a
+# failure, and the leak check passes over ncurses' own memory only
+# (tests/leak_suppressions.txt).  Settings from the caller's environment
+# are not let in to change that.
+unset LSAN_OPTIONS
+export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-sanitized_unit() { ASAN_OPTIONS=detect_leaks=1 run_ctest "$root/build-asan" ctest-asan-unit -L unit; }
-# ncurses keeps some memory until exit on purpose, so leak checks stay off
-# for the whole program; every other ASan and UBSan check is on.
-sanitized_e2e() { ASAN_OPTIONS=detect_leaks=0 run_ctest "$root/build-asan" ctest-asan-e2e -L e2e; }
-step "unit tests (ASan/UBSan)" sanitized_unit
-step "end-to-end tests (ASan/UBSan)" sanitized_e2e
+step "unit tests (ASan/LSan/UBSan)" run_ctest "$root/build-asan" ctest-asan-unit "$jobs" -L unit
+step "end-to-end tests (ASan/LSan/UBSan)" run_ctest "$root/build-asan" ctest-asan-e2e "$e2e_jobs" -L e2e
 
 step "manual page (groff -ww)" check_manual
 step "build (packager: Release, no tests)" package_build
@@ -155,20 +176,28 @@ if [[ "$fuzz_seconds" != 0 ]]; then
       -DKESTRIN_FUZZ=ON -DKESTRIN_SANITIZE=ON -DKESTRIN_TESTS=OFF -DKESTRIN_BENCH=OFF
   }
   step "build (fuzz)" fuzz_build
+  # The fuzzers run side by side (each takes one core); each then gets
+  # its line, in order.
+  fuzzers=() fuzz_pids=()
   for fuzzer in "$fuzz_dir"/*_fuzz; do
     [[ -f "$fuzzer" && -x "$fuzzer" ]] || continue
     corpus="$fuzz_dir/corpus/$(basename "$fuzzer")"
     mkdir -p "$corpus"
     cp "$root"/demo/*.bas "$corpus"/ 2>/dev/null || true
-    fuzz_run() {  # the fuzzer's chatter goes to the log; its run count to the line
-      log="$logs/$(basename "$fuzzer").log"
-      "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=4096 \
-        -print_final_stats=1 "$corpus" >"$log" 2>&1 || return 1
-      local runs
-      runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
-      result="${runs:-?} runs, no failure"
-    }
-    step "fuzz $(basename "$fuzzer") for ${fuzz_seconds} s" fuzz_run
+    "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=4096 \
+      -print_final_stats=1 "$corpus" >"$logs/$(basename "$fuzzer").log" 2>&1 &
+    fuzzers+=("$fuzzer") fuzz_pids+=($!)
+  done
+  fuzz_wait() {  # fuzz_wait FUZZER PID: its chatter is in the log; its run count goes to the line
+    log="$logs/$(basename "$1").log"
+    wait "$2" || return 1
+    local runs
+    runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
+    result="${runs:-?} runs, no failure"
+  }
+  ((${#fuzzers[@]} > 0)) || step "fuzz targets" false
+  for i in "${!fuzzers[@]}"; do
+    step "fuzz $(basename "${fuzzers[$i]}") for ${fuzz_seconds} s" fuzz_wait "${fuzzers[$i]}" "${fuzz_pids[$i]}"
   done
 fi
 
@@ -177,5 +206,6 @@ if ((${#failures[@]} > 0)); then
   for f in "${failures[@]}"; do echo "  ${f:0:$((width - 2))}"; done
 fi
 echo "logs: $(short "$logs")/"
-echo "tests: $passed passed, $failed failed"
-[[ "$failed" == 0 ]]
+echo "steps: $steps_ok ok, $steps_failed failed"
+echo "tests: $tests_passed passed, $tests_failed failed, $tests_skipped skipped"
+((steps_failed == 0 && tests_failed == 0))

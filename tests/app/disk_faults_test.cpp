@@ -12,6 +12,7 @@
 #include "app/driver.h"
 #include "support/app_rig.h"
 #include "support/faulty_disk.h"
+#include "support/test_name.h"
 
 namespace kestrin::testing {
 namespace {
@@ -83,11 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
         // the bytes went with the write before it.
         Fault{DiskCall::Close, "Second.bas", EINTR, 0, 0}),
     [](const ::testing::TestParamInfo<Fault>& info) {
-      std::string name = std::string(nameOf(info.param.call)) + "_" + info.param.file + "_" +
-                         strerrorname_np(info.param.error);
-      for (char& c : name)
-        if (c == '.') c = '_';
-      return name;
+      return testName(std::string(nameOf(info.param.call)) + "_" + info.param.file + "_" +
+                      strerrorname_np(info.param.error));
     });
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/app_rig.h"
+#include "support/hang_deadline.h"
 
 namespace kestrin::testing {
 namespace {
@@ -250,7 +251,7 @@ TEST(RunProgram, SourcesThatAreNoRegularFileAreRefused) {
       DriverRig rig;
       kind.make();
       auto run = std::async(std::launch::async, [&] { return rig.start(way.args, way.keys); });
-      if (run.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      if (run.wait_for(kHangDeadline) != std::future_status::ready) {
         // It waits for a writer to the pipe: be one, so that the test can end.
         for (const char* pipe : {"kind.bas", "pipe"}) close(open(pipe, O_WRONLY | O_NONBLOCK));
         run.wait();

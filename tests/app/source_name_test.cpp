@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -128,6 +129,9 @@ TEST(ValidateSourceName, ProbeFailuresCarryLine200) {
 }
 
 TEST(ValidateSourceName, ReadOnlySourceWithDataIsFound) {
+  // Root may write the file too: only another user shows that the check
+  // asks for reading alone (the unprivileged run of the tests).
+  if (geteuid() == 0) GTEST_SKIP() << "root may write a read-only file";
   ScratchDir dir;
   dir.write("ro.bas", "10 END\r\n");
   ASSERT_EQ(chmod("ro.bas", 0444), 0);

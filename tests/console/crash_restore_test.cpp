@@ -18,6 +18,7 @@
 #include "console/signal_watch.h"
 #include "console/system_clock.h"
 #include "console/terminal.h"
+#include "support/test_name.h"
 
 namespace kestrin {
 namespace {
@@ -111,7 +112,10 @@ const CrashCase kCrashes[] = {
     {"abort", Crash::kAbort, SIGABRT},
     {"uncaught exception", Crash::kUncaughtException, SIGABRT},
 };
-INSTANTIATE_TEST_SUITE_P(Crashes, CrashWithTheTerminalInRawMode, ::testing::ValuesIn(kCrashes));
+INSTANTIATE_TEST_SUITE_P(Crashes, CrashWithTheTerminalInRawMode, ::testing::ValuesIn(kCrashes),
+                         [](const ::testing::TestParamInfo<CrashCase>& info) {
+                           return testing::testName(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace kestrin

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 #include <vector>
 
 #include "console/pc_keys.h"
+#include "support/test_name.h"
 
 namespace kestrin {
 namespace {
@@ -119,12 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "ab", 2},
         EditCase{"other control bytes and high bytes are typed", keys({"\x01\x1A\x82\xFF"}),
                  "\x01\x1A\x82\xFF", 4}),
-    [](const ::testing::TestParamInfo<EditCase>& info) {
-      std::string name;
-      for (const char* p = info.param.what; *p; ++p)
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-      return name;
-    });
+    [](const ::testing::TestParamInfo<EditCase>& info) { return testing::testName(info.param.what); });
 
 TEST(LineEditorTest, OutcomesOfKeys) {
   struct Case {

@@ -14,6 +14,7 @@
 
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -25,6 +26,8 @@
 #include "console/signal_watch.h"
 #include "console/system_clock.h"
 #include "support/fake_devices.h"
+#include "support/hang_deadline.h"
+#include "support/test_name.h"
 
 namespace kestrin {
 namespace {
@@ -203,8 +206,8 @@ TEST_P(TypedBytes, BecomeThePcKey) {
   // A key the terminal cannot show, then the bytes, then a plain letter:
   // exactly the one key comes between.
   pty.type("\xe2\x82\xac" + c.typed + "z");
-  EXPECT_EQ(pty.terminal().readKey(clock.now() + 2s), c.key);
-  EXPECT_EQ(pty.terminal().readKey(clock.now() + 2s), byte('z'));
+  EXPECT_EQ(pty.terminal().readKey(clock.now() + testing::kHangDeadline), c.key);
+  EXPECT_EQ(pty.terminal().readKey(clock.now() + testing::kHangDeadline), byte('z'));
 }
 
 const KeyCase kKeyCases[] = {
@@ -225,15 +228,23 @@ const KeyCase kKeyCases[] = {
     {"screen", "\x1bOc", ext(116)},            {"screen", "\x1b[1~", ext(71)},
     {"screen", "\x1b[D", ext(75)},
 };
-INSTANTIATE_TEST_SUITE_P(Terminals, TypedBytes, ::testing::ValuesIn(kKeyCases));
+INSTANTIATE_TEST_SUITE_P(Terminals, TypedBytes, ::testing::ValuesIn(kKeyCases),
+                         [](const ::testing::TestParamInfo<KeyCase>& info) {
+                           return testing::testName(info.param.termName) + "_" +
+                                  testing::bytesName(info.param.typed);
+                         });
 
 TEST(TerminalKeys, ALoneEscIsEscAfterAMoment) {
   SystemClock clock;
   PtyTerminal pty("xterm-256color", clock);
   pty.type("\x1b");
-  const Nanos start = clock.now();
-  EXPECT_EQ(pty.terminal().readKey(clock.now() + 2s), byte(27));
-  EXPECT_LT(clock.now() - start, 500ms);
+  // However slow the machine, the Esc comes before any deadline...
+  EXPECT_EQ(pty.terminal().readKey(clock.now() + testing::kHangDeadline), byte(27));
+  // ...after ncurses has waited only a moment for a key sequence behind
+  // it: 25 ms unless ESCDELAY says otherwise (its own default is 1 s).
+  if (std::getenv("ESCDELAY") == nullptr) {
+    EXPECT_EQ(get_escdelay(), 25);
+  }
 }
 
 TEST(TerminalKeys, ABurstOfKeysComesOutInOrder) {
@@ -241,7 +252,7 @@ TEST(TerminalKeys, ABurstOfKeysComesOutInOrder) {
   PtyTerminal pty("xterm-256color", clock);
   pty.type("ab\x1b[1;5D\xc3\xa9\x1bOA\r");
   for (const Key& expected : {byte('a'), byte('b'), ext(115), byte(0x82), ext(72), byte(13)}) {
-    EXPECT_EQ(pty.terminal().readKey(clock.now() + 2s), expected);
+    EXPECT_EQ(pty.terminal().readKey(clock.now() + testing::kHangDeadline), expected);
   }
   EXPECT_EQ(pty.terminal().readKey(clock.now()), std::nullopt);  // nothing more: no wait
 }
@@ -265,10 +276,10 @@ TEST(TerminalKeys, AnEndSignalEndsTheWait) {
   itimerspec when = {};
   when.it_value.tv_nsec = 30'000'000;
   timer_settime(timer, 0, &when, nullptr);
-  const Nanos start = clock.now();
+  // A wait that the signal did not end would never end: the test run's
+  // own time limit tells.
   EXPECT_EQ(pty.terminal().readKey(std::nullopt), std::nullopt);
   timer_delete(timer);
-  EXPECT_LT(clock.now() - start, 1s);
   EXPECT_EQ(pty.terminal().pendingEndSignal(), SIGTERM);
   // And it stays pending: every later wait returns at once.
   EXPECT_EQ(pty.terminal().readKey(std::nullopt), std::nullopt);
@@ -331,7 +342,13 @@ const LookCase kLookCases[] = {
     {"xterm-256color", true, 0x17, {0, A_NORMAL, -1, -1}},
     {"xterm-256color", true, 0x7F, {0, A_REVERSE | A_BOLD, -1, -1}},
 };
-INSTANTIATE_TEST_SUITE_P(Terminals, CellLooks, ::testing::ValuesIn(kLookCases));
+INSTANTIATE_TEST_SUITE_P(Terminals, CellLooks, ::testing::ValuesIn(kLookCases),
+                         [](const ::testing::TestParamInfo<LookCase>& info) {
+                           char attr[8];
+                           std::snprintf(attr, sizeof attr, "attr%02X", info.param.attr);
+                           return testing::testName(info.param.termName) +
+                                  (info.param.noColor ? "_NO_COLOR_" : "_") + attr;
+                         });
 
 TEST(TerminalDrawing, ColoursShownByKindOfTerminal) {
   struct Case {

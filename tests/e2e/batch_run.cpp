@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <string>
 
 #include "e2e/pty_session.h"
 
@@ -93,14 +95,54 @@ BatchRun runBatch(const std::filesystem::path& dir, const std::vector<std::strin
   }
   for (auto& fd : fds)
     if (fd.fd >= 0) close(fd.fd);
-  if (open > 0) kill(pid, SIGKILL);  // it hung: the test fails on its status
+  if (open > 0) {
+    kill(pid, SIGKILL);
+    run.killedAtDeadline = true;
+  }
 
   int status = 0;
   waitpid(pid, &status, 0);
   run.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - start);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+
+  std::string command = "kestrin";
+  for (const auto& arg : args) command += " '" + arg + "'";
+  if (run.killedAtDeadline) {
+    ADD_FAILURE() << command << " still ran " << kDefaultWait.count() / 1000
+                  << " s later, at the harness's deadline, and was killed; its standard error:\n"
+                  << run.err;
+  } else if (run.status == kSanitizerStatus) {
+    ADD_FAILURE() << command << ": a sanitizer stopped it (status " << kSanitizerStatus
+                  << "); its standard error:\n"
+                  << run.err;
+  }
   return run;
+}
+
+::testing::AssertionResult endedWithoutAPause(const BatchRun& run,
+                                              const std::filesystem::path& dir,
+                                              const std::vector<std::string>& args) {
+  constexpr std::chrono::milliseconds kShortestPause{1000};
+  constexpr int kRounds = 3;
+  const auto startUp = [] {
+    const ScratchDirectory empty;
+    return runBatch(empty.path(), {"--version"}).elapsed;
+  };
+  std::string rounds;
+  for (int round = 0; round < kRounds; ++round) {
+    const auto before = startUp();
+    const auto took = round == 0 ? run.elapsed : runBatch(dir, args).elapsed;
+    const auto after = startUp();
+    const auto bound = std::max(before, after) + kShortestPause;
+    if (took < bound) return ::testing::AssertionSuccess();
+    rounds += "\n  " + std::to_string(took.count()) + " ms against kestrin --version's " +
+              std::to_string(before.count()) + " and " + std::to_string(after.count()) + " ms";
+  }
+  return ::testing::AssertionFailure()
+         << "the batch run took a pause's length (" << kShortestPause.count()
+         << " ms) or more beyond the program's start-up in every round:" << rounds;
 }
 
 

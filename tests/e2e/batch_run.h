@@ -2,6 +2,8 @@
 // /dev/null, standard output and error into pipes.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -13,6 +15,10 @@ struct BatchRun {
   std::string out;
   std::string err;
   int status = -1;  // exit status; -1 when killed by a signal
+  int signal = 0;   // the signal that ended it, if one did
+  // Still running at the harness's deadline, and killed (the test has
+  // failed already, saying so).
+  bool killedAtDeadline = false;
   std::chrono::milliseconds elapsed{};
 };
 
@@ -22,7 +28,19 @@ enum class Output { kPipe, kFull, kClosedPipe };
 
 // Runs build/kestrin with `args` in `dir`, standard input from /dev/null,
 // standard output and error into pipes (standard output as `output` says).
+// A run still going at the harness's deadline, or one that a sanitizer
+// stopped, fails the test with a message that says so.
 BatchRun runBatch(const std::filesystem::path& dir, const std::vector<std::string>& args,
                   Output output = Output::kPipe);
+
+// Whether `run` (of `args` in `dir`) ended without one of the terminal
+// form's pauses, the shortest of which is a second.  It is measured
+// against this machine as it is now: a run that took a second or more
+// beyond a `kestrin --version` timed beside it has paused.  Should one
+// round say so, the run and the timing are repeated twice: a pause is
+// there every time, a moment of load on the machine is not.
+::testing::AssertionResult endedWithoutAPause(const BatchRun& run,
+                                              const std::filesystem::path& dir,
+                                              const std::vector<std::string>& args);
 
 }  // namespace kestrin::e2e

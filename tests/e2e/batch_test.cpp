@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -53,7 +52,7 @@ TEST_P(BatchFormTest, ReportsOnItsStreamsAndExitStatus) {
   EXPECT_EQ(run.err, c.err);
   // The pauses after the summary and the notices would take a second or
   // more: the batch form does not wait.
-  EXPECT_LT(run.elapsed.count(), 900);
+  EXPECT_TRUE(endedWithoutAPause(run, dir.path(), c.args));
 }
 
 INSTANTIATE_TEST_SUITE_P(

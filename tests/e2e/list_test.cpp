@@ -64,7 +64,8 @@ TEST_P(ListTest, ListsAndWritesNothing) {
   EXPECT_EQ(run.out, c.out);
   EXPECT_EQ(run.err, c.err);
   EXPECT_EQ(snapshot(dir.path()), before);
-  EXPECT_LT(run.elapsed.count(), 900);
+  // Nor does it wait anywhere.
+  EXPECT_TRUE(endedWithoutAPause(run, dir.path(), c.args));
 }
 
 INSTANTIATE_TEST_SUITE_P(

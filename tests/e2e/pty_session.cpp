@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <utmp.h>
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -444,9 +446,19 @@ std::optional<ExitInfo> PtySession::waitForExit(milliseconds timeout) {
         return true;
       },
       timeout);
-  if (!ended) return std::nullopt;
+  if (!ended) {
+    ADD_FAILURE() << "the program still ran " << timeout.count() / 1000
+                  << " s later, at the harness's deadline; it is killed when the session ends";
+    return std::nullopt;
+  }
   // What the program wrote last may still wait in the pseudo-terminal.
   while (pump(milliseconds(0))) {
+  }
+  if (exit_->exited && exit_->status == kSanitizerStatus) {
+    constexpr std::size_t kTail = 8000;
+    ADD_FAILURE() << "a sanitizer stopped the program (status " << kSanitizerStatus
+                  << "); the end of what it wrote:\n"
+                  << transcript_.substr(transcript_.size() > kTail ? transcript_.size() - kTail : 0);
   }
   return exit_;
 }

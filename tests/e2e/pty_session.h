@@ -21,9 +21,16 @@ namespace kestrin::e2e {
 
 using std::chrono::milliseconds;
 
-// Generous, for slow machines and sanitizer builds; a passing wait ends
-// as soon as its condition holds.
-inline constexpr milliseconds kDefaultWait{15'000};
+// How long a wait may last before the harness gives up on the program:
+// generous, for slow and loaded machines and sanitizer builds, since only
+// a program that hangs should ever reach it; a passing wait ends as soon
+// as its condition holds.
+inline constexpr milliseconds kDefaultWait{60'000};
+
+// The status a sanitized build ends with when a sanitizer reports an
+// error (never one of Kestrin's own); a run that ends with it fails the
+// test, whatever status the test expected.
+inline constexpr int kSanitizerStatus = KESTRIN_SANITIZER_STATUS;
 
 // A fresh directory for one run, removed afterwards.
 class ScratchDirectory {
@@ -168,7 +175,9 @@ class PtySession {
                    milliseconds timeout = kDefaultWait);
   // Reads whatever output comes within `quiet` of the last.
   void settle(milliseconds quiet = milliseconds(150));
-  // Waits for the program to end, reading its output meanwhile.
+  // Waits for the program to end, reading its output meanwhile.  A
+  // program still running at `timeout`, or one that a sanitizer stopped,
+  // fails the test with a message that says so.
   std::optional<ExitInfo> waitForExit(milliseconds timeout = kDefaultWait);
 
   // The screen as it stands now.

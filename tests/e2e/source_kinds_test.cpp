@@ -9,12 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 
+#include "e2e/batch_run.h"
 #include "e2e/pty_session.h"
 
 namespace kestrin::e2e {
@@ -98,20 +98,14 @@ TEST_P(SourceKindTest, IsRefusedAtTheMenu) {
 }
 
 // The batch form, as a script would run it: `kestrin kind </dev/null`,
-// stopped by timeout(1) should it wait.
+// killed at the harness's deadline should it wait.
 TEST_P(SourceKindTest, IsRefusedOnTheCommandLine) {
   const SourceKind& kind = GetParam();
   ScratchDirectory dir;
   kind.make(dir.path());
-  const std::string command = "cd '" + dir.path().string() + "' && KESTRIN_SOUND=off timeout 10 '" +
-                              KESTRIN_BINARY + "' kind </dev/null 2>&1; echo \"status $?\"";
-  FILE* out = popen(command.c_str(), "r");
-  ASSERT_NE(out, nullptr);
-  std::string text;
-  char buffer[512];
-  while (std::size_t n = fread(buffer, 1, sizeof buffer, out)) text.append(buffer, n);
-  pclose(out);
-  EXPECT_EQ(text, (kind.directory ? kDirectoryError : kAbsent) + "\nstatus 1\n");
+  const BatchRun run = runBatch(dir.path(), {"kind"});
+  EXPECT_EQ(run.out + run.err, (kind.directory ? kDirectoryError : kAbsent) + "\n");
+  EXPECT_EQ(run.status, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, SourceKindTest, ::testing::ValuesIn(kKinds),

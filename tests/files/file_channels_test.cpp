@@ -19,6 +19,7 @@
 
 #include "basic/basic_error.h"
 #include "support/fake_devices.h"
+#include "support/hang_deadline.h"
 #include "support/resource_limit.h"
 #include "support/scratch_dir.h"
 
@@ -341,7 +342,7 @@ TEST_F(FileChannelsTest, OnlyARegularFileIsOpenedForInput) {
     auto opened = std::async(std::launch::async, [&] {
       return errorOf([&] { files.openForInput(c.name, 1); });
     });
-    if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    if (opened.wait_for(testing::kHangDeadline) != std::future_status::ready) {
       // It waits for a writer: be one, so that the test can go on.
       close(open("pipe.bas", O_WRONLY | O_NONBLOCK));
       opened.wait();

@@ -79,7 +79,10 @@ TEST_P(ResolveTest, FollowsAChangeOfDirectory) {
   EXPECT_EQ(resolve("there.bas"), "there.bas");
 }
 
-INSTANTIATE_TEST_SUITE_P(CachedAndUncached, ResolveTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(CachedAndUncached, ResolveTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Cached" : "Uncached");
+                         });
 
 }  // namespace
 }  // namespace kestrin

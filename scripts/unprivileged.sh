@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs a test program as an unprivileged user, for the tests that root
-# would pass by right (writing into a read-only file or directory) and
-# that therefore skip for root.
+# Runs a test program as an unprivileged user: the whole unit test program
+# runs so again (ctest's UnprivilegedUnitTests), so that the tests that
+# root would pass by right (writing into a read-only file or directory),
+# which skip for root, run too, and every other test holds for a user.
 #
 #   unprivileged.sh PROGRAM [ARGUMENTS...]
 #

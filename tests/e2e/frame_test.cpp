@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "e2e/pty_session.h"
@@ -308,6 +309,18 @@ std::vector<std::string> lastWords(const PtySession& s) {
   return words;
 }
 
+// Whether the program has a routine file open (a .bas file besides
+// `source`), as /proc tells it.
+bool routineFileOpen(pid_t pid, const std::string& source) {
+  std::error_code error;
+  for (const auto& fd :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    const std::filesystem::path target = std::filesystem::read_symlink(fd.path(), error);
+    if (!error && target.extension() == ".bas" && target.filename() != source) return true;
+  }
+  return false;
+}
+
 // Every signal whose default action ends a process, sent while an
 // extraction writes a routine file: the files are stored, the recording
 // written, the terminal given back, and the process ends by that signal.
@@ -315,40 +328,56 @@ class EndDuringExtractionTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(EndDuringExtractionTest, StoresTheFilesRestoresTheTerminalAndEndsBySignal) {
   const int sig = GetParam();
-  ScratchDirectory dir;
-  dir.write("big.bas", manyRoutines(3000));
-  SessionOptions options = optionsFor(kTerminals[0], {"big"});
-  options.dir = dir.path();
-  options.env["KESTRIN_WAV"] = (dir.path() / "sound.wav").string();
-  PtySession s(options);
-  // Some routines in: the progress row has its first dots.
-  ASSERT_TRUE(s.waitForText(18, 1, "Processing big.bas ...")) << s.screenDump();
-  s.sendSignal(sig);
-  const auto end = s.waitForExit();
-  ASSERT_TRUE(end.has_value()) << s.screenDump();
-  EXPECT_FALSE(end->exited) << "exit status " << end->status;
-  EXPECT_EQ(end->signal, sig);
-  expectTerminalRestored(s);
+  // The signal is sent while /proc shows a routine file open; the program
+  // may still finish that file before the signal takes it, and then no
+  // file is incomplete.  Such a run is checked too, and another one made,
+  // until one ends with a file cut off.
+  constexpr int kAttempts = 5;
+  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    ScratchDirectory dir;
+    dir.write("big.bas", manyRoutines(3000));
+    SessionOptions options = optionsFor(kTerminals[0], {"big"});
+    options.dir = dir.path();
+    options.env["KESTRIN_WAV"] = (dir.path() / "sound.wav").string();
+    PtySession s(options);
+    // Some routines in: the progress row has its first dots.
+    ASSERT_TRUE(s.waitForText(18, 1, "Processing big.bas ...")) << s.screenDump();
+    ASSERT_TRUE(s.waitUntil([&] { return routineFileOpen(s.pid(), "big.bas"); }))
+        << s.screenDump();
+    s.sendSignal(sig);
+    const auto end = s.waitForExit();
+    ASSERT_TRUE(end.has_value()) << s.screenDump();
+    EXPECT_FALSE(end->exited) << "exit status " << end->status;
+    EXPECT_EQ(end->signal, sig);
+    expectTerminalRestored(s);
 
-  // The routine file open when the signal came is named, and stored with
-  // what was written of it: its header line at least, whole lines only.
-  const std::vector<std::string> words = lastWords(s);
-  ASSERT_EQ(words.size(), 1u) << s.screenDump();
-  const std::string prefix = "kestrin: ";
-  const std::size_t nameEnd = words[0].find(" is incomplete");
-  ASSERT_NE(nameEnd, std::string::npos) << words[0];
-  const std::string open = words[0].substr(prefix.size(), nameEnd - prefix.size());
-  ASSERT_TRUE(dir.exists(open)) << open;
-  const std::string stored = dir.read(open);
-  EXPECT_EQ(stored.rfind("'> SUB R", 0), 0u) << stored;
-  EXPECT_EQ(stored.substr(stored.size() - 2), "\r\n");
-  // Every routine file before it is whole, and the recording is written.
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    const std::string name = entry.path().filename().string();
-    if (name == "big.bas" || name == "sound.wav" || name == open) continue;
-    EXPECT_NE(dir.read(name).find("End of Subroutine  <\r\n"), std::string::npos) << name;
+    // The routine file open when the signal came is named, and stored
+    // with what was written of it: its header line at least, whole lines
+    // only.
+    const std::vector<std::string> words = lastWords(s);
+    ASSERT_LE(words.size(), 1u) << s.screenDump();
+    std::string open;
+    if (words.size() == 1) {
+      const std::string prefix = "kestrin: ";
+      const std::size_t nameEnd = words[0].find(" is incomplete");
+      ASSERT_NE(nameEnd, std::string::npos) << words[0];
+      open = words[0].substr(prefix.size(), nameEnd - prefix.size());
+      ASSERT_TRUE(dir.exists(open)) << open;
+      const std::string stored = dir.read(open);
+      EXPECT_EQ(stored.rfind("'> SUB R", 0), 0u) << stored;
+      EXPECT_EQ(stored.substr(stored.size() - 2), "\r\n");
+    }
+    // Every other routine file is whole, and the recording is written.
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      const std::string name = entry.path().filename().string();
+      if (name == "big.bas" || name == "sound.wav" || name == open) continue;
+      EXPECT_NE(dir.read(name).find("End of Subroutine  <\r\n"), std::string::npos) << name;
+    }
+    EXPECT_GT(std::filesystem::file_size(dir.path() / "sound.wav"), 44u);
+    if (!open.empty()) return;
   }
-  EXPECT_GT(std::filesystem::file_size(dir.path() / "sound.wav"), 44u);
+  ADD_FAILURE() << "in " << kAttempts << " runs the signal never cut a routine file off";
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndDuringExtractionTest,

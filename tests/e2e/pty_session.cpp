@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -92,6 +94,34 @@ Rgb xterm256(int index) {
   constexpr std::array<int, 6> levels = {0, 95, 135, 175, 215, 255};
   const int i = index - 16;
   return {levels[i / 36], levels[(i / 6) % 6], levels[i % 6]};
+}
+
+// A sanitizer's report in what the program wrote to its terminal: from
+// the report's first line on, without the terminal's control sequences
+// (the report is coloured on a terminal); the end of the output when no
+// report is found.
+std::string sanitizerReport(const std::string& transcript) {
+  std::size_t from = std::string::npos;
+  for (const char* mark : {"==ERROR: ", "runtime error: ", "ERROR: LeakSanitizer"}) {
+    from = std::min(from, transcript.find(mark));
+  }
+  constexpr std::size_t kLength = 8000;
+  if (from == std::string::npos) {
+    from = transcript.size() > kLength ? transcript.size() - kLength : 0;
+  } else {
+    const std::size_t lineStart = transcript.rfind('\n', from);
+    from = lineStart == std::string::npos ? 0 : lineStart + 1;
+  }
+  std::string report;
+  for (std::size_t i = from; i < transcript.size() && report.size() < kLength; ++i) {
+    if (transcript[i] == '\x1b' && i + 1 < transcript.size() && transcript[i + 1] == '[') {
+      i += 2;
+      while (i < transcript.size() && !std::isalpha(static_cast<unsigned char>(transcript[i]))) ++i;
+      continue;
+    }
+    if (transcript[i] != '\r') report += transcript[i];
+  }
+  return report;
 }
 
 }  // namespace
@@ -455,10 +485,9 @@ std::optional<ExitInfo> PtySession::waitForExit(milliseconds timeout) {
   while (pump(milliseconds(0))) {
   }
   if (exit_->exited && exit_->status == kSanitizerStatus) {
-    constexpr std::size_t kTail = 8000;
     ADD_FAILURE() << "a sanitizer stopped the program (status " << kSanitizerStatus
-                  << "); the end of what it wrote:\n"
-                  << transcript_.substr(transcript_.size() > kTail ? transcript_.size() - kTail : 0);
+                  << "); its report:\n"
+                  << sanitizerReport(transcript_);
   }
   return exit_;
 }

@@ -195,7 +195,7 @@ if [[ "$fuzz_seconds" != 0 ]]; then
     runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
     result="${runs:-?} runs, no failure"
   }
-  ((${#fuzzers[@]} > 0)) || step "fuzz targets" false
+  ((${#fuzzers[@]} > 0)) || step "fuzz targets (none was built)" false
   for i in "${!fuzzers[@]}"; do
     step "fuzz $(basename "${fuzzers[$i]}") for ${fuzz_seconds} s" fuzz_wait "${fuzzers[$i]}" "${fuzz_pids[$i]}"
   done

@@ -263,6 +263,15 @@ TEST(FrameEndTest, ACommandLineRunEndsWithTheFarewell) {
   expectTerminalRestored(s);
 }
 
+// The program ends by `sig`, with the terminal given back first.
+void expectEndedBySignal(PtySession& s, int sig) {
+  const auto end = s.waitForExit();
+  ASSERT_TRUE(end.has_value()) << s.screenDump();
+  EXPECT_FALSE(end->exited) << "exit status " << end->status;
+  EXPECT_EQ(end->signal, sig);
+  expectTerminalRestored(s);
+}
+
 // How a signal at the menu ends the program: by that signal, with the
 // terminal given back first.
 class EndBySignalTest : public ::testing::TestWithParam<int> {};
@@ -273,11 +282,7 @@ TEST_P(EndBySignalTest, RestoresTheTerminalAndEndsBySignal) {
   ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
   s.settle();
   s.sendSignal(sig);
-  const auto end = s.waitForExit();
-  ASSERT_TRUE(end.has_value()) << s.screenDump();
-  EXPECT_FALSE(end->exited) << "exit status " << end->status;
-  EXPECT_EQ(end->signal, sig);
-  expectTerminalRestored(s);
+  expectEndedBySignal(s, sig);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndBySignalTest,
@@ -346,11 +351,8 @@ TEST_P(EndDuringExtractionTest, StoresTheFilesRestoresTheTerminalAndEndsBySignal
     ASSERT_TRUE(s.waitUntil([&] { return routineFileOpen(s.pid(), "big.bas"); }))
         << s.screenDump();
     s.sendSignal(sig);
-    const auto end = s.waitForExit();
-    ASSERT_TRUE(end.has_value()) << s.screenDump();
-    EXPECT_FALSE(end->exited) << "exit status " << end->status;
-    EXPECT_EQ(end->signal, sig);
-    expectTerminalRestored(s);
+    expectEndedBySignal(s, sig);
+    if (::testing::Test::HasFatalFailure()) return;
 
     // The routine file open when the signal came is named, and stored
     // with what was written of it: its header line at least, whole lines

@@ -14,12 +14,14 @@ namespace {
 constexpr std::size_t kLongestName = 12;
 
 // Whether a character of a source name is one of the accepted ones: the
-// full stop, the digits, the colon, A to Z, the low line and a to z.  The
-// rejected codes fall into six ranges that do not overlap (below 46; 47;
-// 59 to 64; 91 to 94; 96; above 122), so a character fails at most one
-// test and earns at most one notice.
+// full stop, the digits, A to Z, the low line and a to z.  The rejected
+// codes fall into six ranges that do not overlap (below 46; 47; 58 to 64;
+// 91 to 94; 96; above 122), so a character fails at most one test and
+// earns at most one notice.  The colon is among them: on DOS it could
+// follow a drive letter, but there are no drive letters here, and no file
+// operation takes a name that holds one.
 bool isAcceptedCharacter(unsigned char c) {
-  return c == '.' || (c >= '0' && c <= ':') || (c >= 'A' && c <= 'Z') || c == '_' ||
+  return c == '.' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || c == '_' ||
          (c >= 'a' && c <= 'z');
 }
 

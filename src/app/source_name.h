@@ -5,9 +5,7 @@
 namespace kestrin {
 
 // What validateSourceName accepts, in words, for a run that ends on a
-// refused name.  The colon passes its character test, but no file
-// operation takes one (there are no drive letters here), so the rule
-// leaves it out.
+// refused name.
 constexpr std::string_view kSourceNameRule =
     "a source name has at most 12 characters, only letters, digits, \".\" and \"_\", "
     "and ends in \".bas\"; rename the file or link it to such a name (ln -s)";

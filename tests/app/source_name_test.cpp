@@ -56,9 +56,11 @@ const std::vector<NameCase> kNameCases = {
     {"demo.bass", "x", 0, Outcome::Ended, -1},
     {"de-mo.basic", nullptr, 1, Outcome::Ended, -1},
     {"bas", nullptr, 0, Outcome::Trapped, -1, 5},
-    // A drive letter passes the character tests, but there are no drives
-    // to name here: the probe refuses the name.
-    {"c:demo.bas", nullptr, 0, Outcome::Trapped, -1, 64},
+    // There are no drive letters here: a colon is refused wherever it
+    // stands, before the file system is asked.
+    {"c:demo.bas", "x", 1, Outcome::Rejected, -1},
+    {"demo:.bas", nullptr, 1, Outcome::Rejected, -1},
+    {"::.bas", nullptr, 2, Outcome::Rejected, -1},
 };
 
 TEST(ValidateSourceName, ChecksLengthCharactersExtensionAndExistence) {

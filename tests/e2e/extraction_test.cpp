@@ -121,6 +121,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {"kestrin: Bad Filename"}},
         RefusedName{"BadCharacter", {"de-mo"}, 18, 2, "Error Located: Bad File Name", kYellow,
                     {"kestrin: Bad File Name", "kestrin: a source name has at most 12 characters"}},
+        // No drive letters here: the colon is refused by the name check,
+        // before any file is looked at.
+        RefusedName{"DriveLetter", {"c:demo"}, 18, 2, "Error Located: Bad File Name", kYellow,
+                    {"kestrin: Bad File Name", "kestrin: a source name has at most 12 characters"}},
         RefusedName{"NoSuchFile", {"nosuch"}, 23, 1,
                     "  Error: nosuch.bas does not exist in this directory", kLightRed,
                     {"kestrin: nosuch.bas does not exist in this directory"}},

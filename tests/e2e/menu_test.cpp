@@ -205,7 +205,8 @@ TEST_P(RefusedAnswerTest, ShowsItsMessage) {
     EXPECT_EQ(s.text(18, 20, 34), " ■ Thank you for using KESTRIN! ■ ") << s.screenDump();
   } else {
     // After the pause the title and the menu come back, ready for a name.
-    ASSERT_TRUE(s.waitUntil([&] { return atMenu(s) && s.rowText(c.row).empty(); }))
+    const int length = static_cast<int>(c.message.size());
+    ASSERT_TRUE(s.waitUntil([&] { return atMenu(s) && s.text(c.row, c.col, length) != c.message; }))
         << s.screenDump();
     s.send("Q\r");
     const auto end = s.waitForExit();
@@ -221,6 +222,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "  Error: nosuch.bas does not exist in this directory", kLightRed, false},
         RefusedAnswer{"BlankInTheName", "my prog", 23, 1, " Error: Wrong or no filename given ",
                       kYellow, false},
+        RefusedAnswer{"DriveLetter", "c:demo", 18, 2, "Error Located: Bad File Name", kYellow,
+                      false},
         RefusedAnswer{"NineCharactersWithoutBas", "abcdefghi", 18, 2,
                       "Error Located: Unacceptable filename: Read documentation", kYellow, true}),
     [](const ::testing::TestParamInfo<RefusedAnswer>& info) { return info.param.what; });

@@ -67,14 +67,22 @@ std::optional<Key> KeyDecoder::fromKeyCode(int code) const {
   }
   // Function keys: F1-F12, then (as xterm numbers them) Shift+F1-F12 as
   // F13-F24, Ctrl+F1-F12 as F25-F36, and Alt+F1-F12 as F49-F60.
+  // Ctrl+Shift+F1-F12 (F37-F48) are Ctrl+F1-F12 on the PC, which has no
+  // code for Shift on top of Ctrl.
   if (code >= KEY_F(1) && code <= KEY_F(60)) {
     const int n = code - KEY_F0;
     if (n <= 12) return extended(pc_keys::scan::function(n));
     if (n <= 24) return extended(modifiedFunction(n - 12, 84, 135));
     if (n <= 36) return extended(modifiedFunction(n - 24, 94, 137));
-    if (n >= 49) return extended(modifiedFunction(n - 48, 104, 139));
+    if (n <= 48) return extended(modifiedFunction(n - 36, 94, 137));
+    return extended(modifiedFunction(n - 48, 104, 139));
   }
-  return std::nullopt;
+  // A resize or a mouse event is no key press.  Any other key the
+  // terminal knows and the PC does not (Help, Find, a modified key the
+  // terminal describes in a way of its own) is still a key without a
+  // character: the line editor beeps at it.
+  if (code == KEY_RESIZE || code == KEY_MOUSE) return std::nullopt;
+  return extended(pc_keys::scan::kNoPcKey);
 }
 
 std::optional<Key> KeyDecoder::fromCharacter(char32_t ch) const {

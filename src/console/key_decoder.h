@@ -20,8 +20,9 @@ namespace kestrin {
 class KeyDecoder {
  public:
   // The key for a key code of the keyboard library (the KEY_ constants,
-  // or a code learned with learnKeyCode), or std::nullopt for a code that
-  // has no PC key (a resize, a mouse event, a key unknown to the PC).
+  // or a code learned with learnKeyCode); the extended key
+  // pc_keys::scan::kNoPcKey for a key the PC does not have; std::nullopt
+  // for a code that is no key press (a resize, a mouse event).
   std::optional<Key> fromKeyCode(int code) const;
 
   // The key for a typed character: control characters as their byte

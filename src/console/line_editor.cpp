@@ -1,5 +1,7 @@
 #include "console/line_editor.h"
 
+#include <algorithm>
+
 #include "console/pc_keys.h"
 
 namespace kestrin {
@@ -114,11 +116,13 @@ bool LineEditor::type(char c) {
 }
 
 LineEditor::Outcome LineEditor::typeTab() {
-  // Blanks up to the next multiple of 8 of the typing position, one at
-  // a time, so that a nearly full line takes what fits and beeps.
+  // Blanks up to the next multiple of 8 of the typing position.  Like any
+  // key that would make the line too long, a Tab whose blanks do not all
+  // fit beeps and types none of them.
   const std::size_t blanks = kTabStop - pos_ % kTabStop;
-  for (std::size_t i = 0; i < blanks; ++i)
-    if (!type(' ')) return Outcome::kBeep;
+  const std::size_t overwritten = insert_ ? 0 : std::min(blanks, line_.size() - pos_);
+  if (line_.size() + blanks - overwritten > kMaxLength) return Outcome::kBeep;
+  for (std::size_t i = 0; i < blanks; ++i) type(' ');
   return Outcome::kGoOn;
 }
 

@@ -39,6 +39,9 @@ inline constexpr std::uint8_t kF11 = 133;
 inline constexpr std::uint8_t kF12 = 134;
 inline constexpr std::uint8_t kAlt1 = 120;  // Alt+1 to Alt+9, Alt+0, Alt+-, Alt+=
 inline constexpr std::uint8_t kAltEquals = 131;
+// A key the terminal has and the PC keyboard has not: a scan code that no
+// PC key gives.
+inline constexpr std::uint8_t kNoPcKey = 255;
 
 // The scan code of F1 to F12 (n = 1 to 12).
 constexpr std::uint8_t function(int n) {

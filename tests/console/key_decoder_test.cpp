@@ -32,7 +32,8 @@ TEST(KeyDecoder, KeyCodesBecomePcKeys) {
       {KEY_F(1), ext(59)},      {KEY_F(10), ext(68)},     {KEY_F(11), ext(133)},
       {KEY_F(12), ext(134)},    {KEY_F(13), ext(84)},     {KEY_F(24), ext(136)},
       {KEY_F(25), ext(94)},     {KEY_F(36), ext(138)},    {KEY_F(49), ext(104)},
-      {KEY_F(60), ext(140)},    {KEY_F(40), std::nullopt},
+      {KEY_F(60), ext(140)},    {KEY_F(40), ext(97)},     {KEY_F(48), ext(138)},
+      {KEY_HELP, ext(255)},     {KEY_FIND, ext(255)},     {KEY_MAX + 40, ext(255)},
       {KEY_BACKSPACE, byte(8)}, {KEY_ENTER, byte(13)},    {KEY_BREAK, Key("\0\0", 2)},
       {KEY_RESIZE, std::nullopt}, {KEY_MOUSE, std::nullopt},
   };
@@ -44,7 +45,7 @@ TEST(KeyDecoder, KeyCodesBecomePcKeys) {
 
 TEST(KeyDecoder, LearnedCodesComeFirst) {
   KeyDecoder decoder;
-  EXPECT_EQ(decoder.fromKeyCode(600), std::nullopt);
+  EXPECT_EQ(decoder.fromKeyCode(600), ext(255)) << "a key, but none the PC has";
   decoder.learnKeyCode(600, 115);
   decoder.learnKeyCode(601, 116);
   EXPECT_EQ(decoder.fromKeyCode(600), ext(115));

@@ -166,11 +166,44 @@ TEST(LineEditorTest, LineHoldsAtMost255Characters) {
   EXPECT_EQ(editor.position(), 1u);
 }
 
-TEST(LineEditorTest, TabNearTheLimitTakesWhatFitsAndBeeps) {
-  LineEditor editor;
-  for (int i = 0; i < 252; ++i) editor.press("x");
-  EXPECT_EQ(editor.press("\t"), Outcome::kBeep);
-  EXPECT_EQ(editor.line(), std::string(252, 'x') + "   ");
+// A Tab that would make the line longer than 255 characters beeps and
+// types nothing; one whose blanks all fit (some of them overwriting) is
+// taken whole.
+TEST(LineEditorTest, TabThatDoesNotFitBeepsAndTakesNothing) {
+  struct Case {
+    const char* what;
+    std::size_t length;  // of the line of x typed first
+    std::size_t from;    // the typing position for the Tab
+    bool insert;
+    Outcome outcome;
+    std::size_t lengthAfter;
+    std::size_t positionAfter;
+  };
+  const Case cases[] = {
+      {"three free, four needed", 252, 252, false, Outcome::kBeep, 252, 252},
+      {"room to spare", 240, 240, false, Outcome::kGoOn, 248, 248},
+      {"full line, overwriting", 255, 8, false, Outcome::kGoOn, 255, 16},
+      {"overwriting past the end, fits", 245, 240, false, Outcome::kGoOn, 248, 248},
+      {"overwriting past the end, too long", 250, 248, false, Outcome::kBeep, 250, 248},
+      {"full line, inserting", 255, 8, true, Outcome::kBeep, 255, 8},
+      {"inserting, room for all", 247, 8, true, Outcome::kGoOn, 255, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LineEditor editor;
+    for (std::size_t i = 0; i < c.length; ++i) editor.press("x");
+    editor.press(key::kHome);
+    for (std::size_t i = 0; i < c.from; ++i) editor.press(key::kRight);
+    if (c.insert) editor.press(key::kInsert);
+    const std::string before = editor.line();
+    EXPECT_EQ(editor.press("\t"), c.outcome);
+    EXPECT_EQ(editor.line().size(), c.lengthAfter);
+    EXPECT_EQ(editor.position(), c.positionAfter);
+    if (c.outcome == Outcome::kBeep) {
+      EXPECT_EQ(editor.line(), before);
+    }
+    EXPECT_EQ(editor.insertMode(), c.insert);
+  }
 }
 
 }  // namespace

@@ -227,6 +227,19 @@ const KeyCase kKeyCases[] = {
     {"screen", "\x1b[1;5F", ext(117)},         {"screen", "\x1bOd", ext(115)},
     {"screen", "\x1bOc", ext(116)},            {"screen", "\x1b[1~", ext(71)},
     {"screen", "\x1b[D", ext(75)},
+    // The cursor and editing keys with Ctrl, Alt or Shift, each its PC key
+    // (which the line editor then beeps at), none dropped or cut into
+    // Esc and characters.
+    {"xterm-256color", "\x1b[1;5A", ext(141)}, {"xterm-256color", "\x1b[1;5B", ext(145)},
+    {"xterm-256color", "\x1b[5;5~", ext(132)}, {"xterm-256color", "\x1b[6;5~", ext(118)},
+    {"xterm-256color", "\x1b[1;3A", ext(152)}, {"xterm-256color", "\x1b[3;5~", ext(147)},
+    {"xterm-256color", "\x1b[2;5~", ext(146)}, {"xterm-256color", "\x1b[1;2A", ext(72)},
+    {"xterm-256color", "\x1b[1;6D", ext(115)}, {"xterm-256color", "\x1b[1;7B", ext(160)},
+    {"xterm-256color", "\x1b[1;3H", ext(151)}, {"xterm-256color", "\x1b[6;3~", ext(161)},
+    {"xterm", "\x1b[1;5A", ext(141)},          {"xterm", "\x1b[3;5~", ext(147)},
+    {"tmux-256color", "\x1b[1;5A", ext(141)},  {"tmux-256color", "\x1b[3;5~", ext(147)},
+    {"tmux-256color", "\x1b[5;5~", ext(132)},  {"screen", "\x1bOa", ext(141)},
+    {"screen", "\x1b[5^", ext(132)},           {"screen", "\x1b[3^", ext(147)},
 };
 INSTANTIATE_TEST_SUITE_P(Terminals, TypedBytes, ::testing::ValuesIn(kKeyCases),
                          [](const ::testing::TestParamInfo<KeyCase>& info) {

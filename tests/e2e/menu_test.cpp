@@ -228,6 +228,62 @@ INSTANTIATE_TEST_SUITE_P(
                       "Error Located: Unacceptable filename: Read documentation", kYellow, true}),
     [](const ::testing::TestParamInfo<RefusedAnswer>& info) { return info.param.what; });
 
+// The keys without a character that the line editor has no use for, as
+// a terminal sends them: each beeps once and leaves the typed answer and
+// the cursor as they were.  The function keys are ignored without a beep.
+TEST(MenuTest, SilentKeysBeepAtThePrompt) {
+  struct SilentKey {
+    const char* what;
+    VTermKey key;
+    VTermModifier mod;
+    int beeps;
+  };
+  const SilentKey keys[] = {
+      {"Up", VTERM_KEY_UP, VTERM_MOD_NONE, 1},
+      {"Down", VTERM_KEY_DOWN, VTERM_MOD_NONE, 1},
+      {"PageUp", VTERM_KEY_PAGEUP, VTERM_MOD_NONE, 1},
+      {"PageDown", VTERM_KEY_PAGEDOWN, VTERM_MOD_NONE, 1},
+      {"Ctrl+Up", VTERM_KEY_UP, VTERM_MOD_CTRL, 1},
+      {"Ctrl+Down", VTERM_KEY_DOWN, VTERM_MOD_CTRL, 1},
+      {"Ctrl+PageUp", VTERM_KEY_PAGEUP, VTERM_MOD_CTRL, 1},
+      {"Ctrl+PageDown", VTERM_KEY_PAGEDOWN, VTERM_MOD_CTRL, 1},
+      {"Alt+Up", VTERM_KEY_UP, VTERM_MOD_ALT, 1},
+      {"Alt+Down", VTERM_KEY_DOWN, VTERM_MOD_ALT, 1},
+      {"Ctrl+Delete", VTERM_KEY_DEL, VTERM_MOD_CTRL, 1},
+      {"Ctrl+Insert", VTERM_KEY_INS, VTERM_MOD_CTRL, 1},
+      {"Alt+Home", VTERM_KEY_HOME, VTERM_MOD_ALT, 1},
+      {"Shift+F1", static_cast<VTermKey>(VTERM_KEY_FUNCTION(1)), VTERM_MOD_SHIFT, 1},
+      {"F1", static_cast<VTermKey>(VTERM_KEY_FUNCTION(1)), VTERM_MOD_NONE, 0},
+      {"F12", static_cast<VTermKey>(VTERM_KEY_FUNCTION(12)), VTERM_MOD_NONE, 0},
+  };
+  DemoSession demo;
+  PtySession& s = *demo.session;
+  ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
+  s.settle();  // the menu throws away keys typed before it reads
+  s.send("ab");
+  ASSERT_TRUE(s.waitForText(21, 61, "ab")) << s.screenDump();
+  ASSERT_TRUE(s.waitUntil([&] { return s.cursorCol() == 63; })) << s.screenDump();
+  for (const SilentKey& k : keys) {
+    SCOPED_TRACE(k.what);
+    const int before = s.bells();
+    s.sendKey(k.key, k.mod);
+    // A marker behind the key shows when the key has been handled.
+    s.send("c");
+    ASSERT_TRUE(s.waitForText(21, 61, "abc")) << s.screenDump();
+    EXPECT_EQ(s.bells() - before, k.beeps);
+    EXPECT_EQ(s.text(21, 61, 4), "abc ");
+    s.send("\b");  // Backspace takes the marker away again
+    ASSERT_TRUE(s.waitUntil([&] { return s.text(21, 61, 3) == "ab " && s.cursorCol() == 63; }))
+        << s.screenDump();
+  }
+  s.send("\x1b");  // a lone Esc erases the answer
+  ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
+  s.send("Q\r");
+  const auto end = s.waitForExit();
+  ASSERT_TRUE(end.has_value()) << s.screenDump();
+  EXPECT_EQ(end->status, 0);
+}
+
 TEST(MenuTest, CtrlCWhileTypingEndsAfterAKey) {
   DemoSession demo;
   PtySession& s = *demo.session;

@@ -103,6 +103,14 @@ void AlsaSpeaker::play(int hz, Nanos start, Nanos length) {
   // -EAGAIN or a short write: the rest does not fit and is dropped.
 }
 
+void AlsaSpeaker::drain() {
+  if (pcm_ == nullptr) return;
+  const std::int64_t queued = framesQueued();
+  if (queued <= 0) return;
+  const Nanos left{queued * 1'000'000'000LL / kSampleRate};
+  clock_.sleepUntil(clock_.now() + left);
+}
+
 void AlsaSpeaker::silence() {
   if (pcm_ == nullptr) return;
   snd_pcm_drop(pcm_);

@@ -31,6 +31,9 @@ class AlsaSpeaker : public Speaker {
   bool canSound() override { return pcm_ != nullptr; }
   void play(int hz, Nanos start, Nanos length) override;
   void silence() override;
+  // Waits on the clock for as long as the frames the device still holds
+  // take to play: at most its buffer, a quarter of a second.
+  void drain() override;
 
  private:
   // Frames waiting in the device before a new one would sound, after

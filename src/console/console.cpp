@@ -391,6 +391,15 @@ void Console::runEndActions() {
   }
 }
 
+void Console::letTonesSoundOut() {
+  if (!interactive_ || !dev_.speaker.canSound()) return;
+  if (toneEnd_ > dev_.clock.now()) {
+    flushDisplay();
+    dev_.clock.sleepUntil(toneEnd_);
+  }
+  dev_.speaker.drain();
+}
+
 void Console::finish() {
   runEndActions();
   dev_.speaker.silence();
@@ -401,6 +410,12 @@ void Console::finish() {
 }
 
 void Console::endProgram(int exitStatus) {
+  // The files are stored first; then the tones still queued (the
+  // farewell's chime, whose last tone has only begun) sound to their end
+  // before the speaker falls silent.  Without a sound device no tone was
+  // timed, and nothing waits.
+  runEndActions();
+  letTonesSoundOut();
   finish();
   throw ProgramEnd{exitStatus, 0};
 }

@@ -87,9 +87,10 @@ class Console {
   bool isInteractive() const { return interactive_; }
 
   void registerEndAction(std::function<void()> action);
-  // Runs the end actions in order, silences the speaker, shows the cursor
-  // where it stands, brings the display up to date and throws
-  // ProgramEnd{exitStatus}.  Never returns.
+  // Runs the end actions in order, lets the queued tones sound to their
+  // end, silences the speaker, shows the cursor where it stands, brings
+  // the display up to date and throws ProgramEnd{exitStatus}.  Never
+  // returns.
   [[noreturn]] void endProgram(int exitStatus);
 
   // For the devices (redraw on resize or resume) and for tests.
@@ -125,6 +126,9 @@ class Console {
   [[noreturn]] void endForSignal(int signal);
   // The common end: end actions, silence, cursor visible, display up to date.
   void finish();
+  // Waits until the queued tones have sounded (on the clock, then for the
+  // device).
+  void letTonesSoundOut();
   void runEndActions();
 
   void changed() { dev_.display.changed(screen_, cursor_); unflushed_ = true; }

@@ -53,6 +53,11 @@ class Speaker {
   virtual void play(int hz, Nanos start, Nanos length) = 0;
   // Drops whatever is queued and silences the speaker at once.
   virtual void silence() = 0;
+  // Lets what the device still holds sound out, for a device that plays
+  // behind the program's clock (a busy sound server): returns once it has
+  // been played.  Console has waited on the clock for the last tone's end
+  // before; a speaker that holds nothing of its own returns at once.
+  virtual void drain() {}
 };
 
 class Display {

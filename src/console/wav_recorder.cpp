@@ -88,6 +88,10 @@ void WavRecorder::play(int hz, Nanos start, Nanos length) {
   if (device_ && device_->canSound()) device_->play(hz, start, length);
 }
 
+void WavRecorder::drain() {
+  if (device_) device_->drain();
+}
+
 void WavRecorder::silence() {
   cutTonesAt(tones_, clock_.now());
   if (device_) device_->silence();

@@ -46,6 +46,7 @@ class WavRecorder : public Speaker {
   bool canSound() override { return true; }
   void play(int hz, Nanos start, Nanos length) override;
   void silence() override;
+  void drain() override;
 
   // Ends the recording at the present moment and writes the file.  Returns
   // false when it could not be written (closeError() tells why).  Later

@@ -698,6 +698,53 @@ TEST(ConsoleEndTest, EndProgramRunsEndActionsOnce) {
   EXPECT_EQ(f.display.lastCursor, (CursorState{23, 1, true, false}));
 }
 
+// The end lets the tones still queued sound to their end first, as the
+// farewell's chime needs (its last tone has only begun when the farewell
+// ends the program); without a sound device, or in the batch form, no
+// tone was timed and nothing waits.
+TEST(ConsoleEndTest, EndProgramLetsTheQueuedTonesSoundOut) {
+  struct Case {
+    const char* what;
+    bool interactive;
+    bool canSound;
+    bool waits;
+  };
+  for (const Case c : {Case{"sound", true, true, true}, Case{"no sound device", true, false, false},
+                       Case{"batch form", false, true, false}}) {
+    SCOPED_TRACE(c.what);
+    FakeConsole f(false, c.interactive, c.canSound);
+    Nanos storedAt{-1};
+    f.console.registerEndAction([&] { storedAt = f.clock.now(); });
+    playChime(f.console, 0.08f);
+    const Nanos afterChime = f.clock.now();
+    const Nanos chimeEnd = 8 * stepsToNanos(3);
+    EXPECT_EQ(endOf([&] { f.console.endProgram(0); }).exitStatus, 0);
+    EXPECT_EQ(storedAt, afterChime) << "the files are stored before the wait";
+    if (c.waits) {
+      EXPECT_EQ(f.clock.now(), chimeEnd);
+      EXPECT_EQ(f.speaker.drained, 1);
+      EXPECT_EQ(f.speaker.silencedBeforeDrain, 0) << "silenced only once the device has played it";
+      ASSERT_EQ(f.speaker.tones.size(), 8u);
+      EXPECT_EQ(f.speaker.tones.back().start + f.speaker.tones.back().length, chimeEnd);
+    } else {
+      EXPECT_EQ(f.clock.now(), afterChime);
+      EXPECT_EQ(f.speaker.drained, 0);
+    }
+    EXPECT_GE(f.speaker.silenced, 1);
+  }
+}
+
+// A break ends at once: what sounds is silenced, nothing waits for it.
+TEST(ConsoleEndTest, BreakDoesNotWaitForTheTones) {
+  FakeConsole f;
+  playChime(f.console, 0.5f);
+  const Nanos before = f.clock.now();
+  f.keyboard.type("\x03x");
+  EXPECT_EQ(endOf([&] { f.console.inputLine(); }).exitStatus, 130);
+  EXPECT_EQ(f.clock.now(), before);
+  EXPECT_EQ(f.speaker.drained, 0);
+}
+
 TEST(ConsoleEndTest, FailingEndActionLeavesTheOthersForTheNextEnd) {
   FakeConsole f;
   std::vector<int> ran;

@@ -68,6 +68,52 @@ TEST(SoundTest, TheRecordingHoldsTheTitleChime) {
   }
 }
 
+// The frequency of a square wave, from the whole half-periods between
+// its first and last sign change; 0 when it holds fewer than three.
+double frequencyOf(const std::vector<std::int16_t>& sound, std::size_t from, std::size_t to) {
+  std::vector<std::size_t> changes;
+  for (std::size_t i = from + 1; i < to && i < sound.size(); ++i) {
+    if ((sound[i] > 0) != (sound[i - 1] > 0)) changes.push_back(i);
+  }
+  if (changes.size() < 3) return 0;
+  const double halfPeriods = static_cast<double>(changes.size() - 1);
+  const double frames = static_cast<double>(changes.back() - changes.front());
+  return 44100.0 * halfPeriods / (2.0 * frames);
+}
+
+// The farewell's chime is the last thing Kestrin sounds, and the program
+// ends only once it has sounded whole: its eight tones of 0.08 tick (3
+// steps, 227 frames each) are all in the recording at full length.
+TEST(SoundTest, TheRecordingHoldsTheWholeFarewellChime) {
+  ScratchDirectory dir;
+  SessionOptions options;
+  options.dir = dir.path();
+  options.env["KESTRIN_WAV"] = (dir.path() / "chime.wav").string();
+  PtySession s(options);
+  ASSERT_TRUE(s.waitForText(21, 4, "Enter Basic Program File Name")) << s.screenDump();
+  s.settle();
+  s.send("Q\r");
+  const auto end = s.waitForExit();
+  ASSERT_TRUE(end.has_value()) << s.screenDump();
+  EXPECT_EQ(end->status, 0);
+
+  // The silence between tones is dropped (see above); what is left is the
+  // title's chime, then the farewell's, 16 tones of 3 steps.
+  std::vector<std::int16_t> sound;
+  for (const auto sample : wavSamples(dir.read("chime.wav")))
+    if (sample != 0) sound.push_back(sample);
+  constexpr double kToneFrames = 44100.0 * 3 * 2048 / 1193180;  // 227.08
+  const auto frames = [&](int tones) { return static_cast<std::size_t>(tones * kToneFrames + 0.5); };
+  ASSERT_GE(sound.size() + 8, frames(16)) << "some of the 16 tones are missing";
+  EXPECT_LE(sound.size(), frames(16) + 8);
+  const std::size_t farewell = sound.size() - frames(8);
+  const int hz[8] = {1000, 750, 1400, 1050, 1800, 1350, 2200, 1650};
+  for (int t = 0; t < 8; ++t) {
+    EXPECT_NEAR(frequencyOf(sound, farewell + frames(t), farewell + frames(t + 1)), hz[t], hz[t] * 0.03)
+        << "farewell tone " << t + 1;
+  }
+}
+
 // A signal ends Kestrin by that signal, but only after its devices are
 // closed: the recording so far is written, not left empty.
 TEST(SoundTest, TheRecordingIsWrittenWhenASignalEndsKestrin) {

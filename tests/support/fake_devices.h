@@ -71,9 +71,15 @@ class RecordingSpeaker : public Speaker {
     tones.push_back({hz, start, length});
   }
   void silence() override { ++silenced; }
+  void drain() override {
+    ++drained;
+    silencedBeforeDrain = silenced;
+  }
 
   std::vector<PlayedTone> tones;
   int silenced = 0;
+  int drained = 0;
+  int silencedBeforeDrain = 0;
 
  private:
   bool canSound_;

@@ -16,13 +16,22 @@ constexpr std::int16_t kFirstRow = 15;
 constexpr std::int16_t kFirstColumn = 2;
 constexpr std::int16_t kColumnStep = 15;
 constexpr std::int16_t kLastColumn = 65;  // a column beyond it starts a row
-constexpr std::int16_t kLastRow = 25;
+// A page holds the rows 15 to 23, 45 entries.  The line end after an
+// entry on row 23 leaves the cursor on row 24 and scrolls nothing, so the
+// title and the processing line stay where they are.
+constexpr std::int16_t kLastRow = 23;
+constexpr int kLastScreenRow = 25;
 
-// The closing line and the page prompt: row 23, column 18, colour 12.
-// The square is the code page 437 byte 254.
+// The closing line and the page prompt, in colour 12.  The square is the
+// code page 437 byte 254.
 constexpr std::string_view kClosingLine =
     " \xFE Press any key to return to Main Menu \xFE";
 constexpr std::string_view kMorePrompt = " \xFE Press any key for more names \xFE";
+constexpr int kClosingRow = 23;
+// Below the grid: where the page prompt stands, and the closing line when
+// the last page's grid reaches row 23.
+constexpr int kBelowGridRow = 24;
+constexpr int kPromptColumn = 18;
 
 // The characters `from` (1-based) to `from` + 7 of the line; fewer when
 // the line is shorter, none when it ends before `from`.
@@ -37,23 +46,34 @@ void keepEightFrom(std::string& line, std::size_t from) {
 struct GridPlace {
   std::int16_t row = kFirstRow;
   std::int16_t column = kFirstColumn;
+
+  // Whether an entry of this page stands on row 23, where the closing
+  // line would hide it.
+  bool reachedLastRow() const { return row > kLastRow || (row == kLastRow && column > kFirstColumn); }
 };
 
-void showPrompt(Program& program, std::string_view text) {
+// The prompt or the closing line at `row`, column 18.  On row 24 it gets
+// no line end, which would scroll rows 1 to 24.
+void showPrompt(Program& program, int row, std::string_view text) {
   Console& console = program.console;
-  console.locate(23, 18);
+  console.locate(row, kPromptColumn);
   if (program.state.displayMode == "C") console.setColor(12);
-  console.printLine(text);
+  if (row == kBelowGridRow)
+    console.print(text);
+  else
+    console.printLine(text);
 }
 
-// The grid is full: a key turns the page, rows 14 to 25 are cleared and
-// the grid starts again at row 15, column 2.
+// The page is full and more entries follow: the prompt below the grid
+// waits for a key, then the rows from 15 down are cleared and the grid
+// starts again at row 15, column 2, so that each page shows its own
+// names only.
 void turnPage(Program& program, GridPlace& place) {
   Console& console = program.console;
-  showPrompt(program, kMorePrompt);
+  showPrompt(program, kBelowGridRow, kMorePrompt);
   console.pause(0);
   const std::string blanks(Screen::kCols, ' ');
-  for (int row = 14; row <= kLastRow; ++row) {
+  for (int row = kFirstRow; row <= kLastScreenRow; ++row) {
     console.locate(row, 1);
     console.print(blanks);  // no line end: rows 24 and 25 must not scroll
   }
@@ -116,7 +136,9 @@ void listRoutineNames(Program& program) {
     }
     files.closeChannel(state.inputChannel);
 
-    showPrompt(program, kClosingLine);
+    // The closing line keeps its row 23 unless the last page's grid
+    // reaches that row: then it goes below the grid and hides no name.
+    showPrompt(program, place.reachedLastRow() ? kBelowGridRow : kClosingRow, kClosingLine);
     console.pause(0);
   });
 }

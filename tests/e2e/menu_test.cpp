@@ -173,6 +173,83 @@ TEST(MenuTest, ALongDirectoryIsListedPageByPage) {
   EXPECT_EQ(end->status, 0);
 }
 
+// The routine grid of a long file, read page by page: 45 entries a page
+// on rows 15 to 23, the prompt below them, each page its own names only,
+// and the title above never scrolled away.
+class RoutineGridTest : public ::testing::TestWithParam<int> {};
+
+// The screen cells a UTF-8 text takes: one per character.
+int cellsOf(std::string_view utf8) {
+  int cells = 0;
+  for (const char c : utf8)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++cells;
+  return cells;
+}
+
+TEST_P(RoutineGridTest, IsReadPageByPage) {
+  const int count = GetParam();
+  ScratchDirectory dir;
+  std::string source;
+  for (int i = 1; i <= count; ++i) source += "SUB R" + std::to_string(i) + "\r\n";
+  dir.write("grid.bas", source);
+  SessionOptions options;
+  options.dir = dir.path();
+  PtySession s(options);
+  ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
+  s.settle();  // the menu throws away keys typed before it reads
+  s.send("L\r");
+  ASSERT_TRUE(s.waitForText(17, 1, " or [ENTER] to list files: ")) << s.screenDump();
+  s.send("grid\r");
+
+  constexpr std::string_view kMore = "■ Press any key for more names ■";
+  const std::string topBar = [] {
+    std::string bar;
+    for (int i = 0; i < 39; ++i) bar += "┌┐";
+    return bar;
+  }();
+  const int pages = (count + 44) / 45;
+  for (int page = 0; page < pages; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page + 1));
+    const int first = 45 * page + 1;
+    const int onPage = std::min(45, count - 45 * page);
+    const bool last = page == pages - 1;
+    const std::string_view prompt = last ? kBackToMenu : kMore;
+    const int promptRow = last && onPage <= 40 ? 23 : 24;
+    const std::string firstEntry = "SUB: R" + std::to_string(first);
+    ASSERT_TRUE(s.waitUntil([&] {
+      return s.text(15, 2, static_cast<int>(firstEntry.size())) == firstEntry &&
+             s.text(promptRow, 19, cellsOf(prompt)) == prompt;
+    })) << s.screenDump();
+    s.settle();  // only a key pressed while the page waits turns it
+    EXPECT_EQ(s.rowText(1), topBar) << s.screenDump();
+    EXPECT_EQ(s.rowText(13), " Processing grid.bas to display subs and functions names...");
+    std::vector<std::string> shown;
+    std::vector<std::string> expected;
+    // Rows 15 to 23, but for the closing line's row when it stands there.
+    const int cells = promptRow == 23 ? 40 : 45;
+    for (int k = 0; k < cells; ++k) {
+      std::string cell = s.text(15 + k / 5, 2 + 15 * (k % 5), 14);
+      cell.erase(cell.find_last_not_of(' ') + 1);
+      if (!cell.empty()) shown.push_back(cell);
+      if (k < onPage) expected.push_back("SUB: R" + std::to_string(first + k));
+    }
+    EXPECT_EQ(shown, expected) << s.screenDump();
+    EXPECT_EQ(s.rowText(25), "");
+    s.send(" ");
+  }
+  ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
+  s.settle();
+  s.send("Q\r");
+  const auto end = s.waitForExit();
+  ASSERT_TRUE(end.has_value()) << s.screenDump();
+  EXPECT_EQ(end->status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Routines, RoutineGridTest, ::testing::Values(45, 50, 60, 100),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::to_string(info.param) + "Routines";
+                         });
+
 // An answer at the menu's prompt that the menu refuses.
 struct RefusedAnswer {
   const char* what;

@@ -127,13 +127,16 @@ TEST(RoutineListing, MonochromeSetsNoColour) {
 TEST(RoutineListing, GridPlaces) {
   const struct {
     int entries;
-    int row, col;  // where the last entry stands at the end
+    int row, col;    // where the last entry stands at the end
+    int closingRow;  // 24 when the last page reaches row 23
   } cases[] = {
-      {6, 16, 2},    // the sixth starts the second row
-      {10, 16, 62},  // the tenth ends it
-      {45, 23, 62},
-      {46, 23, 2},  // drawn on row 24, whose line end scrolled it up
-      {56, 15, 2},  // the second page
+      {6, 16, 2, 23},    // the sixth starts the second row
+      {10, 16, 62, 23},  // the tenth ends it
+      {40, 22, 62, 23},
+      {41, 23, 2, 24},
+      {45, 23, 62, 24},
+      {46, 15, 2, 23},  // the second page
+      {56, 17, 2, 23},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.entries);
@@ -142,60 +145,93 @@ TEST(RoutineListing, GridPlaces) {
     const std::string entry = "SUB: E" + std::to_string(c.entries);
     EXPECT_EQ(rowText(rig.screen(), c.row, c.col, static_cast<int>(entry.size())),
               entry);
-    EXPECT_EQ(rowText(rig.screen(), 23, 18, 41), kClosing);
+    EXPECT_EQ(rowText(rig.screen(), c.closingRow, 18, 41), kClosing);
   }
 }
 
-TEST(RoutineListing, FiftyFiveEntriesFitOnePage) {
+TEST(RoutineListing, FortyFiveEntriesFitOnePageAndNothingScrolls) {
   ListingRig rig;
-  rig.list(subs(55));
+  rig.list(subs(45));
   // One wait only, for the closing line: every entry is on that screen.
   EXPECT_EQ(rig.keyboard.starvedWaits(), 0);
+  ASSERT_EQ(rig.display.flushed.size(), 1u);
   const Screen& last = rig.screen();
-  EXPECT_EQ(rowText(last, 25, 62, 8), "SUB: E55");
-  EXPECT_EQ(rowText(last, 5, 2, 7), "SUB: E1");  // row 15 scrolled up ten rows
+  EXPECT_EQ(trimmedRow(last, 13), " Processing list.bas to display subs and functions names...");
+  EXPECT_EQ(rowText(last, 15, 2, 7), "SUB: E1");
+  EXPECT_EQ(rowText(last, 23, 62, 8), "SUB: E45");
+  EXPECT_EQ(rowText(last, 24, 18, 41), kClosing);
+  EXPECT_EQ(trimmedRow(last, 25), "");
 }
 
-// Every name of a long file shows on some page, in order, while Kestrin
-// waits for the key that turns to the next one.
-TEST(RoutineListing, AllNamesOfALongFileCanBeRead) {
+// What a long file's pages show: each the names it holds, every name on
+// exactly one page and in order, none hidden by the prompt or the
+// closing line, and the screen above the grid as it was.
+struct PagedCase {
+  int entries;
+  int pages;
+};
+
+class RoutineListingPages : public ::testing::TestWithParam<PagedCase> {};
+
+TEST_P(RoutineListingPages, EachNameOnExactlyOnePage) {
+  const PagedCase c = GetParam();
   ListingRig rig;
-  rig.list(subs(500), 40);
+  rig.list(subs(c.entries), c.pages);
   const std::string more = " \xFE Press any key for more names \xFE";
-  std::vector<std::string> seen;
-  int pages = 0;
-  for (const Screen& s : rig.display.flushed) {
-    const std::string prompt = rowText(s, 23, 18, static_cast<int>(more.size()));
-    const bool isMore = prompt == more;
-    const bool isLast = rowText(s, 23, 18, 41) == kClosing;
-    if (!isMore && !isLast) continue;
-    ++pages;
-    if (isMore) {
-      EXPECT_EQ(foregroundAt(s, 23, 19), 12);
+  // The screens shown while Kestrin waited: one for each page.
+  ASSERT_EQ(static_cast<int>(rig.display.flushed.size()), c.pages);
+  EXPECT_EQ(rig.keyboard.starvedWaits(), 0);
+  int next = 1;
+  for (int page = 0; page < c.pages; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page + 1));
+    const Screen& s = rig.display.flushed[page];
+    const bool last = page == c.pages - 1;
+    const int onPage = last ? c.entries - 45 * page : 45;
+    EXPECT_EQ(trimmedRow(s, 13), " Processing list.bas to display subs and functions names...");
+    EXPECT_EQ(trimmedRow(s, 14), "");
+    for (int k = 0; k < 45; ++k) {
+      const int row = 15 + k / 5;
+      const int col = 2 + 15 * (k % 5);
+      const std::string entry = k < onPage ? "SUB: E" + std::to_string(next + k) : "";
+      std::string shown = rowText(s, row, col, 14);
+      shown.erase(shown.find_last_not_of(' ') + 1);
+      if (k >= onPage && row == 23) continue;  // the closing line may stand there
+      EXPECT_EQ(shown, entry) << "row " << row << " column " << col;
     }
-    std::set<int> onPage;
-    for (int row = 1; row <= 25; ++row) {
-      const std::string text = rowText(s, row);
-      for (std::size_t at = text.find("SUB: E"); at != std::string::npos;
-           at = text.find("SUB: E", at + 1))
-        onPage.insert(std::stoi(text.substr(at + 6)));
+    next += onPage;
+    const std::string& prompt = last ? kClosing : more;
+    const int promptRow = last && onPage <= 40 ? 23 : 24;
+    EXPECT_EQ(rowText(s, promptRow, 18, static_cast<int>(prompt.size())), prompt);
+    EXPECT_EQ(foregroundAt(s, promptRow, 19), 12);
+    if (promptRow == 24) {
+      EXPECT_EQ(trimmedRow(s, 25), "");
     }
-    for (int n : onPage)
-      if (seen.empty() || n > std::stoi(seen.back())) seen.push_back(std::to_string(n));
   }
-  EXPECT_EQ(pages, 10);
-  ASSERT_EQ(seen.size(), 500u);
-  EXPECT_EQ(seen.back(), "500");
+  EXPECT_EQ(next, c.entries + 1);
 }
 
-TEST(RoutineListing, TurningAPageClearsRows14To25) {
+INSTANTIATE_TEST_SUITE_P(Lengths, RoutineListingPages,
+                         ::testing::Values(PagedCase{1, 1}, PagedCase{40, 1}, PagedCase{41, 1},
+                                           PagedCase{45, 1}, PagedCase{46, 2}, PagedCase{50, 2},
+                                           PagedCase{60, 2}, PagedCase{90, 2}, PagedCase{91, 3},
+                                           PagedCase{100, 3}, PagedCase{500, 12}),
+                         [](const ::testing::TestParamInfo<PagedCase>& info) {
+                           return std::to_string(info.param.entries) + "Entries";
+                         });
+
+TEST(RoutineListing, TurningAPageClearsTheRowsFrom15Down) {
   ListingRig rig;
-  rig.list(subs(56), 2);
+  rig.list(subs(46), 2);
   const Screen& s = rig.screen();
-  for (int row : {14, 16, 17, 18, 19, 20, 21, 22, 24, 25})
-    EXPECT_EQ(trimmedRow(s, row), "") << row;
-  EXPECT_EQ(trimmedRow(s, 15), " SUB: E56");
+  for (int row = 16; row <= 25; ++row) {
+    if (row != 23) {
+      EXPECT_EQ(trimmedRow(s, row), "") << row;
+    }
+  }
+  EXPECT_EQ(trimmedRow(s, 23), std::string(17, ' ') + kClosing);
+  EXPECT_EQ(trimmedRow(s, 15), " SUB: E46");
   EXPECT_EQ(foregroundAt(s, 15, 2), 10);
+  EXPECT_EQ(trimmedRow(s, 13), " Processing list.bas to display subs and functions names...");
 }
 
 }  // namespace

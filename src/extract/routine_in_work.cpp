@@ -17,11 +17,22 @@ void beginExtraction(Program& program, ExtractionRecord& record, const std::stri
   record.start(name);
   state.inputChannel = program.files.freeChannel();
   showProcessing(program, name);
-  program.files.openForInput(name, state.inputChannel);
-  // One reading of the directory serves every routine file's name until
-  // the source is closed.
-  program.files.snapshotDirectoryWhileOpen(state.inputChannel);
-  record.recordSource(program.files.identityOf(state.inputChannel));
+  openSourceForRoutines(program, record, name);
+}
+
+void openSourceForRoutines(Program& program, ExtractionRecord& record, const std::string& name) {
+  FileChannels& files = program.files;
+  const std::int16_t channel = program.state.inputChannel;
+  files.openForInput(name, channel);
+  // Looking each routine file's name up in the directory would read the
+  // whole directory for every name that is not there yet.
+  files.snapshotDirectoryWhileOpen(channel);
+  record.recordSource(files.identityOf(channel));
+}
+
+void countRoutine(SharedState& state) {
+  if (state.routineCount == std::numeric_limits<std::int16_t>::max()) throw BasicError(6);
+  ++state.routineCount;
 }
 
 namespace {
@@ -37,12 +48,8 @@ void beginRoutine(Program& program, ExtractionRecord& record, RoutineKind kind,
                   std::string& firstLine) {
   SharedState& state = program.state;
   firstLine.assign(state.currentLine);
-  // The counter is a 16-bit integer: one routine more than it holds is an
-  // overflow (error 6), as for any integer of the program.
-  if (state.routineCount == std::numeric_limits<std::int16_t>::max())
-    throw BasicError(6);
+  countRoutine(state);
   state.inRoutine = 1;
-  ++state.routineCount;
   if (kind == RoutineKind::Sub)
     openSubFile(program, record);
   else

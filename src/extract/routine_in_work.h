@@ -11,6 +11,7 @@
 namespace kestrin {
 
 struct Program;
+struct SharedState;
 class ExtractionRecord;
 
 // The start of an extraction of the source `name`: no routine counted or
@@ -18,6 +19,17 @@ class ExtractionRecord;
 // "Processing " + name, and the source opened on state.inputChannel.  Its
 // failures carry the calling extraction's line number.
 void beginExtraction(Program& program, ExtractionRecord& record, const std::string& name);
+
+// The opening of the source `name` on state.inputChannel, as every
+// reading of a source for routines does it: the source recorded in
+// `record`, and one reading of the directory serving every routine
+// file's name until the source is closed.
+void openSourceForRoutines(Program& program, ExtractionRecord& record, const std::string& name);
+
+// Counts one more routine in state.routineCount.  The counter is a
+// 16-bit integer: the routine after the 32,767th is an overflow (error
+// 6), as for any integer of the program.
+void countRoutine(SharedState& state);
 
 // Where an extraction's progress dot stands: at the place of the count
 // after the line (the extraction of all routines), or of the count before

@@ -6,6 +6,7 @@
 #include "basic/trap_lines.h"
 #include "extract/extraction_record.h"
 #include "extract/routine_files.h"
+#include "extract/routine_in_work.h"
 #include "program/error_trap.h"
 #include "program/program.h"
 
@@ -52,6 +53,8 @@ std::string_view listedRoutineName(std::string_view firstLine, RoutineKind kind)
 
 std::string listingLine(const RoutineSpan& routine, std::string_view fileName) {
   std::string line(listedRoutineName(routine.firstLineText, routine.kind));
+  for (char& c : line)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
   line += routine.kind == RoutineKind::Sub ? "\tSUB\t" : "\tFUNCTION\t";
   line += std::to_string(routine.firstLine);
   line += '\t';
@@ -69,9 +72,9 @@ void listRoutinesForScripts(Program& program, const std::string& name) {
     // the extraction would write, as if written.
     ExtractionRecord record;
     record.start(name);
+    state.routineCount = 0;
     state.inputChannel = files.freeChannel();
-    files.openForInput(name, state.inputChannel);
-    record.recordSource(files.identityOf(state.inputChannel));
+    openSourceForRoutines(program, record, name);
 
     RoutineSpans spans(state.targetName.empty() ? SplitRules::everyRoutine()
                                                 : SplitRules::namedRoutines(state.targetName));
@@ -81,8 +84,10 @@ void listRoutinesForScripts(Program& program, const std::string& name) {
           routineFileNameFor(program, record, routine->kind, routine->firstLineText);
       program.report.listedRoutine(listingLine(*routine, fileName));
     };
-    while (!files.atEnd(state.inputChannel))
+    while (!files.atEnd(state.inputChannel)) {
       list(spans.line(files.nextLine(state.inputChannel, state.currentLine)));
+      if (spans.lineBegan()) countRoutine(state);
+    }
     list(spans.finish());
     files.closeChannel(state.inputChannel);
   });

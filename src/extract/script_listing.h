@@ -8,7 +8,9 @@
 // - name: the first line's text where the file name is taken from
 //   (after the keyword SUB or FUNCTION and one character), its leading
 //   blanks skipped, up to the first blank, tab or "(": whole, not cut to
-//   8 characters.  Empty when the line holds none ("SUB" alone).
+//   8 characters.  Empty when the line holds none ("SUB" alone).  A
+//   control byte (below 32, or 127) shows as "?": the source's bytes
+//   never steer the terminal that reads the listing.
 // - kind: SUB for a first line beginning "SUB", FUNCTION for one
 //   beginning "FUNCT", as the extraction takes them: "SUBTOTAL = 1" is a
 //   SUB named OTAL, "FUNCTIONAL x" a FUNCTION named L.
@@ -52,6 +54,8 @@ class RoutineSpans {
   const RoutineSpan* line(std::string_view text);
   // The end of the source: the routine still open, or nullptr.
   const RoutineSpan* finish();
+  // Whether the line just taken began a routine.
+  bool lineBegan() const { return lineNumber_ != 0 && open_.firstLine == lineNumber_; }
 
  private:
   RoutineSplitter splitter_;
@@ -63,13 +67,16 @@ class RoutineSpans {
 // The name field of a routine's first line.
 std::string_view listedRoutineName(std::string_view firstLine, RoutineKind kind);
 
-// One line of the listing, without its line end.
+// One line of the listing, without its line end; the name field's
+// control bytes as "?".
 std::string listingLine(const RoutineSpan& routine, std::string_view fileName);
 
 // Lists the routines of the source `name` to program.report (listedRoutine),
 // those whose first line holds state.targetName when it is not "", by the
 // extraction's rules.  Reads the source on state.inputChannel and writes
-// nothing.  Error trap line 1700, as the screen listing.
+// nothing.  Counts the routines as the extraction does: the one after
+// the 32,767th is error 6, once the routines before it are listed.
+// Error trap line 1700, as the screen listing.
 void listRoutinesForScripts(Program& program, const std::string& name);
 
 }  // namespace kestrin

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -101,6 +102,12 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  "A\tSUB\t1\t2\tA.bas\nB\tFUNCTION\t3\t5\tB.bas\n",
                  ""},
+        ListCase{"ControlBytesInTheName",
+                 {"--list", "c"},
+                 {{"c.bas", "SUB \x1b]0;owned\x07Go (x)\r\nEND SUB\r\n"}},
+                 0,
+                 "?]0;owned?Go\tSUB\t1\t2\t__0_owne.bas\n",
+                 ""},
         ListCase{"NoRoutine", {"--list", "r"}, {{"r.bas", "REM nothing\r\n  SUB A\r\n"}}, 0, "",
                  ""},
         ListCase{"SourceMissing", {"--list", "nothere"}, {}, 1, "",
@@ -126,6 +133,19 @@ TEST(ListTest, SourceThatIsADirectory) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err.rfind("kestrin: ", 0), 0u) << run.err;
+}
+
+// As many routines as the extraction takes, and then its error 6.
+TEST(ListTest, TheRoutineAfterThe32767thEndsTheListing) {
+  ScratchDirectory dir;
+  std::string source;
+  for (int i = 1; i <= 32768; ++i) source += "SUB R" + std::to_string(i) + "\r\n";
+  dir.write("big.bas", source);
+  const BatchRun run = runBatch(dir.path(), {"--list", "big"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 32767);
+  EXPECT_NE(run.out.find("R32767\tSUB\t32767\t32767\tR32767.bas\n"), std::string::npos);
+  EXPECT_NE(run.err.find("# 6 "), std::string::npos) << run.err;
 }
 
 TEST(ListTest, OutputThatCannotBeWrittenFails) {

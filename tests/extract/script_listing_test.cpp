@@ -101,6 +101,25 @@ TEST(ScriptListing, LineHasFiveFieldsApartByTabs) {
   EXPECT_EQ(listingLine(span, "Max%.bas"), "Max%\tFUNCTION\t30\t32\tMax%.bas");
 }
 
+// A source's bytes never steer the terminal that shows the listing: an
+// escape sequence, a bell or a DEL in a routine's name shows as "?".
+// Bytes of 128 and above are code page 437 letters and stay.
+TEST(ScriptListing, ControlBytesOfTheNameShowAsQuestionMarks) {
+  const struct {
+    std::string firstLine;
+    std::string shown;
+  } cases[] = {
+      {"SUB \x1b]0;owned\x07Go (x)", "?]0;owned?Go"},
+      {"SUB \x1b[2J", "?[2J"},
+      {std::string("SUB a\0b\x7f\x01", 9), "a?b??"},
+      {"SUB Gr\x81\xe1" "e", "Gr\x81\xe1" "e"},
+  };
+  for (const auto& c : cases) {
+    RoutineSpan span{RoutineKind::Sub, 1, 2, c.firstLine};
+    EXPECT_EQ(listingLine(span, "x.bas"), c.shown + "\tSUB\t1\t2\tx.bas") << c.shown;
+  }
+}
+
 // Every entry of the current directory with what it holds, so that a
 // listing can be seen to change nothing.
 std::map<std::string, std::string> snapshot() {
@@ -215,6 +234,29 @@ TEST(ScriptListing, TheWholeLines) {
   EXPECT_EQ(rig.report.listed, (Strings{"Hello\tSUB\t1\t3\tHello2.bas",
                                         "OTAL\tSUB\t4\t4\tOTAL.bas",
                                         "Hello\tFUNCTION\t5\t6\tHello3.bas"}));
+}
+
+// The listing counts routines as the extraction does: the routine after
+// the 32,767th is error 6, in line 1700, once the routines before it are
+// listed.
+TEST(ScriptListing, StopsWhereTheExtractionStops) {
+  for (const int routines : {32767, 32768}) {
+    SCOPED_TRACE(routines);
+    ExtractRig rig(false, /*interactive=*/false);
+    std::string source;
+    for (int i = 1; i <= routines; ++i) source += "SUB R" + std::to_string(i) + "\r\n";
+    rig.dir.write("src.bas", source);
+    int error = 0;
+    try {
+      listRoutinesForScripts(rig.program, "src.bas");
+    } catch (const BasicError& e) {
+      error = e.errorNumber();
+      EXPECT_EQ(e.lineNumber(), 1700);
+    }
+    EXPECT_EQ(error, routines > 32767 ? 6 : 0);
+    ASSERT_EQ(rig.report.listed.size(), 32767u);
+    EXPECT_EQ(rig.report.listed.back(), "R32767\tSUB\t32767\t32767\tR32767.bas");
+  }
 }
 
 TEST(ScriptListing, MissingSourceIsReportedWithLine1700) {

@@ -112,19 +112,22 @@ check_manual() {
   [[ ! -s "$log" ]]
 }
 
-# A packager's build (no tests, no benchmarks, warnings not errors), then
-# the install into a scratch prefix and the Debian package, each checked
-# for the program and the manual page.
+# A packager's build (no tests, no benchmarks, warnings not errors, the
+# hardening flags of a Debian build), then the install into a scratch
+# prefix and the Debian package, each checked for the program and the
+# manual page, and the package by lintian: no error and no warning.
 package_build() {
-  build "$root/build-package" -DCMAKE_BUILD_TYPE=Release -DKESTRIN_TESTS=OFF -DKESTRIN_BENCH=OFF
+  build "$root/build-package" -DCMAKE_BUILD_TYPE=Release -DKESTRIN_TESTS=OFF -DKESTRIN_BENCH=OFF \
+    -DKESTRIN_DEBIAN_BUILDFLAGS=ON
 }
 install_and_package() {
   local dir="$root/build-package" prefix="$root/build-package/install-check"
   log="$logs/package.log"
-  local want=(bin/kestrin share/man/man1/kestrin.1 share/doc/kestrin/README.md share/doc/kestrin/LICENSE)
+  local want=(bin/kestrin share/man/man1/kestrin.1.gz share/doc/kestrin/README.md share/doc/kestrin/LICENSE
+    share/doc/kestrin/copyright share/doc/kestrin/changelog.gz)
   {
     rm -rf "$prefix" "$dir"/kestrin_*.deb
-    cmake --install "$dir" --prefix "$prefix" || return 1
+    cmake --install "$dir" --prefix "$prefix" --strip || return 1
     local file deb
     for file in "${want[@]}"; do
       [[ -f "$prefix/$file" ]] || { echo "not installed: $file"; return 1; }
@@ -141,6 +144,7 @@ install_and_package() {
     depends="$(dpkg-deb -f "$deb" Depends)"
     [[ "$depends" == *libncursesw6* && "$depends" == *libasound2* ]] ||
       { echo "Depends lacks ncursesw or ALSA: $depends"; return 1; }
+    lintian --allow-root --fail-on error,warning "$deb" || { echo "lintian finds fault with $deb"; return 1; }
     result="$(basename "$deb")"
   } >"$log" 2>&1
 }

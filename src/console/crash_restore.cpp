@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 #include <exception>
+#include <iterator>
 
 namespace kestrin::crash_restore {
 
@@ -25,12 +26,33 @@ struct RestoreData {
 RestoreData gData;
 
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+constexpr std::size_t kCrashSignalCount = std::size(kCrashSignals);
 
-extern "C" void onCrash(int signal) {
+// The action each crash signal had before install(): a sanitizer's or a
+// debugger's handler, or the default.  Written by install() only.
+struct sigaction gPrevious[kCrashSignalCount] = {};
+
+extern "C" void onCrash(int signal, siginfo_t* info, void* context) {
   restoreNow();
-  // SA_RESETHAND has put back the default action: the signal now ends
-  // the process as it would have without Kestrin.
-  raise(signal);
+  std::size_t at = 0;
+  while (at < kCrashSignalCount && kCrashSignals[at] != signal) ++at;
+  if (at == kCrashSignalCount) return;  // not one of ours: cannot happen
+  const struct sigaction& previous = gPrevious[at];
+  // What was there before takes the signal over, as if Kestrin had never
+  // caught it: its handler is called with the signal's own information
+  // (the faulting address, the registers), so that a sanitizer's report
+  // names the fault and not this handler.
+  sigaction(signal, &previous, nullptr);
+  if ((previous.sa_flags & SA_SIGINFO) != 0) {
+    previous.sa_sigaction(signal, info, context);
+  } else if (previous.sa_handler == SIG_DFL) {
+    // The signal ends the process as it would have without Kestrin.
+    raise(signal);
+  } else if (previous.sa_handler != SIG_IGN) {
+    previous.sa_handler(signal);
+  }
+  // A handler that returns: a fault of an instruction happens again, now
+  // in its hands.
 }
 
 [[noreturn]] void onTerminate() {
@@ -52,12 +74,15 @@ void prepare(int fd, const termios& saved, std::string_view resetBytes) {
 }
 
 void install() {
-  for (const int signal : kCrashSignals) {
+  for (std::size_t at = 0; at < kCrashSignalCount; ++at) {
     struct sigaction action = {};
-    action.sa_handler = onCrash;
+    action.sa_sigaction = onCrash;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND | SA_NODEFER;
-    sigaction(signal, &action, nullptr);
+    // SA_ONSTACK: a stack overflow can still be handled where a sanitizer
+    // has set up a signal stack.  SA_NODEFER: the signal raised again
+    // with the default action in force ends the process at once.
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
+    sigaction(kCrashSignals[at], &action, &gPrevious[at]);
   }
   gData.previousTerminate = std::set_terminate(onTerminate);
 }

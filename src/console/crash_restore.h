@@ -6,8 +6,11 @@
 // needs is prepared beforehand: the terminal modes found at start and the
 // bytes that reset the display (cursor shown in its usual shape, plain
 // attributes, keypad mode left).  It puts the modes back with tcsetattr,
-// writes the bytes with write(2) and lets the signal end the process as
-// it would have.
+// writes the bytes with write(2), and then hands the signal on to what was
+// there before install(): the handler installed before Kestrin's (a
+// sanitizer's, which then reports the fault), called with the signal's
+// own information, or the default action, which ends the process as it
+// would have.
 #pragma once
 
 #include <termios.h>
@@ -21,8 +24,9 @@ namespace kestrin::crash_restore {
 // terminal is opened and before install().
 void prepare(int fd, const termios& saved, std::string_view resetBytes);
 
-// From now on a crash restores the terminal first.  Installed once at
-// start-up, after prepare().
+// From now on a crash restores the terminal first, then goes on to the
+// action each crash signal had before.  Installed once at start-up,
+// after prepare().
 void install();
 
 // Restores the terminal now if it is still in Kestrin's hands (the next

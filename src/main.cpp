@@ -11,9 +11,11 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "app/command_line.h"
@@ -113,6 +115,9 @@ kestrin::ProgramEnd run(kestrin::Console& console, kestrin::Report& report,
                         const std::vector<kestrin::FileIdentity>& keptUnwritten = {}) {
   try {
     return kestrin::runProgram(console, report, args, kestrin::systemDisk(), work, keptUnwritten);
+  } catch (const std::bad_alloc&) {
+    // Before the trap was in force, or while it ended the program.
+    return {1, 0, {std::strerror(ENOMEM)}, true};
   } catch (const std::exception& e) {
     return {1, 0, {std::string("internal error: ") + e.what()}, true};
   } catch (...) {
@@ -143,7 +148,10 @@ int finish(const kestrin::ProgramEnd& end) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// Everything main does; a start-up failure (no descriptor, pipe or
+// memory left, a terminal that cannot be started) comes out as an
+// exception, for main to say.
+int runKestrin(int argc, char** argv) {
   const kestrin::Options options =
       kestrin::parseOptions(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
   switch (options.action) {
@@ -242,4 +250,18 @@ int main(int argc, char** argv) {
   words.insert(words.end(), report.closingLines().begin(), report.closingLines().end());
   end.lastWords.insert(end.lastWords.begin(), words.begin(), words.end());
   return finish(end);
+}
+
+int main(int argc, char** argv) {
+  try {
+    return runKestrin(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "kestrin: %s\n", std::strerror(ENOMEM));
+    return 1;
+  } catch (const std::system_error& e) {
+    // What could not be made, and the system's reason: "kestrin: the
+    // signal wake-up pipe: Too many open files".
+    std::fprintf(stderr, "kestrin: %s\n", e.what());
+    return 1;
+  }
 }

@@ -1,6 +1,7 @@
 #include "app/driver.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "app/command_line.h"
@@ -66,6 +67,8 @@ ProgramEnd endAtOnce(Console& console) {
     console.endProgram(1);
   } catch (const BasicError&) {
     return ProgramEnd{1, 0};
+  } catch (const std::bad_alloc&) {
+    return ProgramEnd{1, 0};
   } catch (const ProgramEnd& end) {
     return end;
   }
@@ -113,6 +116,8 @@ ProgramEnd runProgram(Console& console, Report& report, const std::vector<std::s
       try {
         onRuntimeError(program, error.errorNumber(), line);
       } catch (const BasicError&) {
+        return withLastWords(endAtOnce(console), files);
+      } catch (const std::bad_alloc&) {
         return withLastWords(endAtOnce(console), files);
       }
     }

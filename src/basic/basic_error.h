@@ -15,6 +15,7 @@
 #pragma once
 
 #include <exception>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,8 +40,13 @@ class BasicError : public std::exception {
   int lineNumber_ = 0;
 };
 
+// BASIC's error 7, "Out of memory": what memory that runs out becomes.
+inline constexpr int kOutOfMemory = 7;
+
 // Runs f as the numbered stretch `line`: an error raised inside it that no
 // inner stretch has claimed yet is reported with this line number.
+// Memory that runs out inside it (std::bad_alloc) is BASIC's error 7 of
+// this stretch, and goes to the trap as any error does.
 template <class F>
 decltype(auto) atLine(int line, F&& f) {
   try {
@@ -48,6 +54,10 @@ decltype(auto) atLine(int line, F&& f) {
   } catch (BasicError& e) {
     e.claimLine(line);
     throw;
+  } catch (const std::bad_alloc&) {
+    BasicError outOfMemory(kOutOfMemory);
+    outOfMemory.claimLine(line);
+    throw outOfMemory;
   }
 }
 

@@ -43,6 +43,16 @@ extern "C" void recordSignal(int signal) {
   errno = savedErrno;
 }
 
+// SIGXFSZ comes two ways.  A write past the file size limit
+// (RLIMIT_FSIZE) sends it to the writer itself, from its own process id;
+// the write then fails with EFBIG, and that failure is reported as any
+// failed write is, naming the file.  Only one sent by another process
+// ends the program as SIGTERM does.
+extern "C" void recordFileSizeSignal(int signal, siginfo_t* info, void*) {
+  if (info != nullptr && info->si_code == SI_USER && info->si_pid == getpid()) return;
+  recordSignal(signal);
+}
+
 bool take(volatile std::sig_atomic_t& flag) {
   if (flag == 0) return false;
   flag = 0;
@@ -70,7 +80,8 @@ const std::vector<int>& SignalWatch::endSignals() {
 SignalWatch::SignalWatch(bool terminalSignals) : terminalSignals_(terminalSignals) {
   if (gWatching) throw std::logic_error("a SignalWatch exists already");
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+    throw std::system_error(errno, std::generic_category(), "the signal wake-up pipe");
   wakeRead_ = fds[0];
   gWakeWrite = fds[1];
   gEndSignal = 0;
@@ -101,7 +112,17 @@ SignalWatch::~SignalWatch() {
   gWatching = 0;
 }
 
-void SignalWatch::catchSignal(int signal) { setDisposition(signal, recordSignal); }
+void SignalWatch::catchSignal(int signal) {
+  if (signal != SIGXFSZ) {
+    setDisposition(signal, recordSignal);
+    return;
+  }
+  struct sigaction action = {};
+  action.sa_sigaction = recordFileSizeSignal;
+  sigfillset(&action.sa_mask);
+  action.sa_flags = SA_SIGINFO;  // no SA_RESTART, as below
+  if (sigaction(signal, &action, &previous_[signal]) == 0) changed_[signal] = true;
+}
 
 void SignalWatch::setDisposition(int signal, void (*handler)(int)) {
   struct sigaction action = {};

@@ -10,6 +10,10 @@
 // continues (SIGCONT) or the terminal changes size (SIGWINCH).  The crash
 // signals are crash_restore's.
 //
+// SIGXFSZ ends the program only when another process sends it: the one
+// that a write past the file size limit raises is left to the write,
+// which fails (EFBIG) and is reported, naming its file.
+//
 // The batch form ignores SIGPIPE instead: a reader of standard output that
 // has gone away is no reason to stop writing routine files; the write to
 // standard output fails (EPIPE) and the end says so.
@@ -31,6 +35,8 @@ class SignalWatch {
   // `terminalSignals`: also catch SIGTSTP, SIGCONT and SIGWINCH, and
   // SIGPIPE as an ending signal (only when drawing on a terminal; the
   // batch form keeps the defaults of the first three and ignores SIGPIPE).
+  // Throws std::system_error when its wake-up pipe cannot be made (no
+  // descriptor left).
   explicit SignalWatch(bool terminalSignals);
   ~SignalWatch();  // puts back the dispositions found at start
   SignalWatch(const SignalWatch&) = delete;

@@ -1,5 +1,6 @@
 #include "console/terminal.h"
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
 
 #include <curses.h>
@@ -149,7 +151,14 @@ Terminal::Terminal(Clock& clock, SignalWatch& signals, bool noColor, std::FILE* 
   if (tcgetattr(outFd_, &saved_) != 0) throw std::runtime_error("not a terminal");
   useUtf8Characters();
   screen_ = newterm(termName, out, in);
-  if (screen_ == nullptr) throw std::runtime_error("ncurses cannot drive this terminal");
+  if (screen_ == nullptr) {
+    // ncurses does not keep the reason; the one it would have met first,
+    // a descriptor for the terminal description, is looked for here.
+    const int probe = fcntl(outFd_, F_DUPFD_CLOEXEC, 0);
+    if (probe < 0) throw std::system_error(errno, std::generic_category(), "the terminal");
+    close(probe);
+    throw std::runtime_error("ncurses cannot drive this terminal");
+  }
   set_term(screen_);
 
   // Draw on the normal screen (see the header).  newterm has entered the

@@ -40,12 +40,16 @@ class Terminal : public Display, public Keyboard {
  public:
   // Whether ncurses can drive the terminal on `fd` (of type `termName`,
   // nullptr: the TERM variable), checked without printing anything.
+  // Throws std::system_error when no descriptor or memory is left to
+  // find out.
   static bool canDrive(int fd, const char* termName = nullptr);
 
   // Takes over the terminal on `in` and `out` (one terminal).  The
   // SignalWatch must exist first, so that ncurses leaves the signals to
   // it.  `noColor`: draw without colours even when the terminal has them.
-  // Throws std::runtime_error when ncurses cannot start.
+  // Throws std::runtime_error when ncurses cannot start (a
+  // std::system_error naming the cause when it ran out of descriptors
+  // or memory).
   Terminal(Clock& clock, SignalWatch& signals, bool noColor, std::FILE* in = stdin,
            std::FILE* out = stdout, const char* termName = nullptr);
   ~Terminal() override;

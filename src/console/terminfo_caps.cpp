@@ -1,5 +1,8 @@
 #include "console/terminfo_caps.h"
 
+#include <cerrno>
+#include <system_error>
+
 #include <curses.h>
 // term.h defines macros for every capability (lines, columns, bell, ...);
 // it is included here only, after everything else.
@@ -8,6 +11,8 @@
 namespace kestrin::terminfo {
 
 namespace {
+
+bool isShortage(int error) { return error == EMFILE || error == ENFILE || error == ENOMEM; }
 
 bool present(const char* value) { return value != nullptr && value != reinterpret_cast<char*>(-1); }
 
@@ -33,8 +38,13 @@ std::string rendered(const char* value) {
 bool canDrive(int fd, const char* termName) {
   TERMINAL* const before = cur_term;
   int status = 0;
+  errno = 0;
   if (setupterm(termName, fd, &status) != OK) {
+    const int error = errno;
     set_curterm(before);
+    // A description that could not be read for want of descriptors or
+    // memory says nothing about the terminal.
+    if (isShortage(error)) throw std::system_error(error, std::generic_category(), "the terminal description");
     return false;
   }
   TERMINAL* const probed = cur_term;

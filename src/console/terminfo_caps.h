@@ -9,6 +9,8 @@ namespace kestrin::terminfo {
 // Whether ncurses can drive the terminal on `fd` whose type is `termName`
 // (nullptr: the TERM variable): the type is known and can address the
 // cursor.  Prints nothing; leaves no terminal description loaded.
+// Throws std::system_error when the description could not be read for
+// want of descriptors or memory: that is no answer about the terminal.
 bool canDrive(int fd, const char* termName);
 
 // The string capability `name` of the current terminal as the terminal

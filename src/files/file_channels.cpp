@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <limits>
+#include <new>
 #include <utility>
 
 #include "basic/basic_error.h"
@@ -139,6 +140,12 @@ int inputOpenError(int error) {
       return 70;
     case ENOTDIR:
       return 76;
+    // No descriptor or memory left: the file is there, and no other
+    // file could be opened either.
+    case EMFILE: case ENFILE:
+      return 67;
+    case ENOMEM:
+      return kOutOfMemory;
     default:
       return 53;
   }
@@ -154,6 +161,8 @@ int outputOpenError(int error) {
       return 70;
     case ENOENT: case ENOTDIR:
       return 76;
+    case ENOMEM:
+      return kOutOfMemory;
     default:  // EMFILE, ENFILE, ENOSPC, EDQUOT and the rest
       return 67;
   }
@@ -162,7 +171,11 @@ int outputOpenError(int error) {
 }  // namespace
 
 struct FileChannels::Impl {
-  Impl(Disk& onDisk, Console& onConsole) : disk(onDisk), console(onConsole) {}
+  Impl(Disk& onDisk, Console& onConsole) : disk(onDisk), console(onConsole) {
+    // Room for every channel's name beforehand: the names of files left
+    // incomplete are kept also when memory has run out.
+    unfinishedAtEnd.reserve(kLastChannel + 1);
+  }
   Disk& disk;
   Console& console;
   // Index 0 is never used: channel numbers run from 1 to 255.
@@ -182,6 +195,13 @@ struct FileChannels::Impl {
   // memory.
   std::shared_ptr<FileChannels*> self;
 
+  // The first file whose output could not all be stored.
+  void keepFailedStore(const std::string& name, int reason) {
+    if (failedEndStore != 0) return;
+    failedEndStore = 61;
+    failedEndStoreName = name;
+    failedEndStoreReason = reason;
+  }
   Channel* find(std::int16_t channel) {
     return isChannelNumber(channel) ? channels[static_cast<std::size_t>(channel)].get() : nullptr;
   }
@@ -282,10 +302,19 @@ void FileChannels::startOutput(int fd, const std::string& path, const struct sta
     disk.close(fd);
     throw BasicError(refused);
   }
-  impl_->names.added(path, DT_REG);
   auto& opened = impl_->channels[static_cast<std::size_t>(channel)];
-  opened = std::make_unique<Channel>(disk, impl_->console, fd, path, identityOfStat(info), true, lineEnd,
-                                     std::move(impl_->spareBlock));
+  try {
+    impl_->names.added(path, DT_REG);
+    opened = std::make_unique<Channel>(disk, impl_->console, fd, path, identityOfStat(info), true,
+                                       lineEnd, std::move(impl_->spareBlock));
+  } catch (const std::bad_alloc&) {
+    // Memory ran out with the file open (or just made) but not yet in the
+    // table: it is closed, and named at the end as a file left
+    // incomplete, as it would be had it made the table.
+    disk.close(fd);
+    impl_->unfinishedAtEnd.push_back(path);
+    throw;
+  }
   writers_[static_cast<std::size_t>(channel)] = opened->writer.get();
 }
 
@@ -401,7 +430,20 @@ FileIdentity FileChannels::identityOf(std::int16_t channel) const {
 }
 
 void FileChannels::closeChannel(std::int16_t channel) {
-  if (!impl_->find(channel)) return;
+  Channel* const open = impl_->find(channel);
+  if (!open) return;
+  // The pending output is stored while the channel is still in the
+  // table, and a store or a write before it that failed is kept with the
+  // file's name, so that the end can name the file written only in part.
+  int failure = 0;
+  if (open->writer) {
+    try {
+      open->writer->store();
+    } catch (const BasicError& e) {
+      failure = e.errorNumber();
+    }
+    if (const int reason = open->writer->failure(); reason != 0) impl_->keepFailedStore(open->name, reason);
+  }
   if (channel == impl_->snapshotChannel) {
     impl_->snapshotChannel = 0;
     impl_->names.forget();
@@ -410,18 +452,13 @@ void FileChannels::closeChannel(std::int16_t channel) {
   writers_[static_cast<std::size_t>(channel)] = nullptr;
   std::unique_ptr<Channel> closing =
       std::move(impl_->channels[static_cast<std::size_t>(channel)]);
-  int failure = 0;
-  if (closing->writer) {
-    try {
-      closing->writer->store();
-    } catch (const BasicError& e) {
-      failure = e.errorNumber();
-    }
-    impl_->spareBlock = closing->writer->giveBackBlock();
-  }
+  if (closing->writer) impl_->spareBlock = closing->writer->giveBackBlock();
   // A file system may report a failed store only when the file is closed.
   const bool closed = impl_->disk.close(std::exchange(closing->fd, -1)) == 0 || errno == EINTR;
-  if (!closed && closing->output && failure == 0) failure = 61;
+  if (!closed && closing->output) {
+    impl_->keepFailedStore(closing->name, errno);
+    if (failure == 0) failure = 61;
+  }
   if (failure != 0) throw BasicError(failure);
 }
 
@@ -439,13 +476,7 @@ int FileChannels::closeEvery(bool atTheEnd) {
     try {
       closeChannel(channel);
     } catch (const BasicError& e) {
-      if (failure != 0) continue;
-      failure = e.errorNumber();
-      if (atTheEnd) {
-        impl_->failedEndStoreReason = errno;
-        impl_->failedEndStore = failure;
-        impl_->failedEndStoreName = name;
-      }
+      if (failure == 0) failure = e.errorNumber();
     }
   }
   return failure;

@@ -142,7 +142,9 @@ class FileChannels {
   const std::string& nameOf(std::int16_t channel) const;
   FileIdentity identityOf(std::int16_t channel) const;
   // Stores the pending output, closes the file and frees the number, also
-  // when the store fails (error 61 afterwards).
+  // when the store fails (error 61 afterwards, the file kept as the
+  // failed store).  The output is stored while the channel is still in
+  // the table.
   void closeChannel(std::int16_t channel);
   // Closes every open channel; when a store failed, error 61 once all are
   // closed.
@@ -155,13 +157,14 @@ class FileChannels {
   // does.  Follows no link, opens no pipe or device, changes nothing.
   std::optional<FileFacts> examine(std::string_view name, std::size_t headBytes);
 
-  // The end action closes the channels at the end of the program, where a
-  // failure can no longer be trapped: it stores what can be stored and
-  // keeps the number of a failed store here (0: every channel stored), so
-  // that the end can still report it.
+  // The first output file that could not be stored in full, at a close
+  // or at the end of the program (where a failure can no longer be
+  // trapped; the end action stores what can be stored): 61 (0: every
+  // file stored), so that the end can name the file.  A write that
+  // failed earlier, as the file was written, counts too.
   int failedEndStore() const;
-  // The name of the file whose end store failed (empty: none), and the
-  // system's reason (an errno value; 0 when unknown).
+  // The name of that file (empty: none), and the system's reason (an
+  // errno value; 0 when unknown).
   const std::string& failedEndStoreName() const;
   int failedEndStoreReason() const;
   // The files that were still open for output when the end action ran:

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <memory>
 
 #include "basic/basic_error.h"
@@ -44,7 +45,13 @@ DirectoryNames::Entries DirectoryNames::readDirectory(bool& readable) {
   Entries entries;
   std::unique_ptr<DIR, DirCloser> dir(opendir("."));
   readable = dir != nullptr;
-  if (!dir) return entries;
+  if (!dir) {
+    // Without a descriptor or memory left the directory is not unreadable:
+    // taking it for one would take every name for a missing file.
+    if (errno == EMFILE || errno == ENFILE) throw BasicError(67);
+    if (errno == ENOMEM) throw BasicError(kOutOfMemory);
+    return entries;
+  }
   while (const dirent* entry = readdir(dir.get())) insert(entries, entry->d_name, entry->d_type);
   return entries;
 }

@@ -62,7 +62,8 @@ class DirectoryNames {
   std::string resolve(std::string_view name, std::optional<EntryType>& type);
 
   // Reads the current directory (again); false, and no snapshot held,
-  // when it cannot be read.
+  // when it cannot be read.  Error 67 (7) when no descriptor (no memory)
+  // is left to read it, here and in resolve().
   bool snapshot();
   void forget();
   bool holdsSnapshot() const { return held_; }

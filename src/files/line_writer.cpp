@@ -26,11 +26,11 @@ LineWriter::LineWriter(Disk& disk, int fd, LineEnd lineEnd, std::unique_ptr<char
 void LineWriter::writeAll(const char* from, std::size_t count) {
   while (count > 0) {
     ssize_t done = disk_.write(fd_, from, count);
-    if (done < 0) {
-      if (errno == EINTR) continue;
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) {
+      if (failure_ == 0) failure_ = done < 0 ? errno : ENOSPC;
       throw BasicError(61);
     }
-    if (done == 0) throw BasicError(61);
     from += done;
     count -= static_cast<std::size_t>(done);
   }

@@ -52,6 +52,9 @@ class LineWriter {
   // stored (what could not be stored is dropped, so a second store does
   // not repeat the failure for the same bytes).
   void store();
+  // The errno of the first write that failed (0: none did): the file
+  // holds only part of what was written to it.
+  int failure() const { return failure_; }
 
  private:
   // writeLine for a line that does not fit the rest of the block.
@@ -66,6 +69,7 @@ class LineWriter {
   // Left uninitialised: a channel touches only as much of it as it uses.
   std::unique_ptr<char[]> block_;
   std::size_t used_ = 0;
+  int failure_ = 0;
 };
 
 }  // namespace kestrin

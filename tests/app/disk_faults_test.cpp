@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,43 @@ INSTANTIATE_TEST_SUITE_P(
       return testName(std::string(nameOf(info.param.call)) + "_" + info.param.file + "_" +
                       strerrorname_np(info.param.error));
     });
+
+}  // namespace
+}  // namespace kestrin::testing
+
+namespace kestrin::testing {
+namespace {
+
+// A disk whose writes to one file find no memory left.
+class MemorylessDisk : public FaultyDisk {
+ public:
+  ssize_t write(int fd, const char* from, std::size_t count) override {
+    if (fd == secondFd_) throw std::bad_alloc();
+    return FaultyDisk::write(fd, from, count);
+  }
+  int open(const std::string& path, int flags, mode_t mode) override {
+    const int fd = FaultyDisk::open(path, flags, mode);
+    if (path == "Second.bas") secondFd_ = fd;
+    return fd;
+  }
+
+ private:
+  int secondFd_ = -1;
+};
+
+TEST(OutOfMemoryTest, IsError7ThroughTheTrapAndNamesTheFileInWork) {
+  AppRig rig;
+  rig.dir.write("src.bas", kSource);
+  MemorylessDisk disk;
+  const ProgramEnd end = runProgram(rig.console, rig.report, {"src"}, disk);
+  EXPECT_EQ(end.exitStatus, 1);
+  ASSERT_FALSE(rig.report.messages.empty());
+  EXPECT_EQ(rig.report.messages.back(), "An error has occurred: # 7  at line  1300");
+  EXPECT_EQ(end.lastWords,
+            std::vector<std::string>{"Second.bas is incomplete: the run ended while it was being written"});
+  EXPECT_EQ(rig.dir.read("First.bas"), kFirst);
+  EXPECT_FALSE(rig.dir.exists("Third.bas"));
+}
 
 }  // namespace
 }  // namespace kestrin::testing

@@ -22,7 +22,7 @@ namespace kestrin::e2e {
 // Runs build/kestrin with `args` in `dir`, standard input from /dev/null,
 // standard output and error into pipes.
 BatchRun runBatch(const std::filesystem::path& dir, const std::vector<std::string>& args,
-                  Output output) {
+                  Output output, const std::vector<std::string>& runner) {
   int outPipe[2];
   int errPipe[2];
   EXPECT_EQ(pipe(outPipe), 0);
@@ -41,8 +41,12 @@ BatchRun runBatch(const std::filesystem::path& dir, const std::vector<std::strin
   if (output != Output::kClosedPipe) posix_spawn_file_actions_addclose(&actions, outPipe[0]);
   posix_spawn_file_actions_addclose(&actions, errPipe[0]);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  // Nothing else of the test process's reaches the program, so that a
+  // limit on its descriptors counts its own.
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 
-  std::vector<std::string> argStrings{KESTRIN_BINARY};
+  std::vector<std::string> argStrings = runner;
+  argStrings.push_back(KESTRIN_BINARY);
   argStrings.insert(argStrings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : argStrings) argv.push_back(a.data());

@@ -28,10 +28,12 @@ enum class Output { kPipe, kFull, kClosedPipe };
 
 // Runs build/kestrin with `args` in `dir`, standard input from /dev/null,
 // standard output and error into pipes (standard output as `output` says).
+// `runner`: a program (its full path) and its arguments that start
+// Kestrin in their turn, such as {"/usr/bin/prlimit", "--nofile=5"}.
 // A run still going at the harness's deadline, or one that a sanitizer
 // stopped, fails the test with a message that says so.
 BatchRun runBatch(const std::filesystem::path& dir, const std::vector<std::string>& args,
-                  Output output = Output::kPipe);
+                  Output output = Output::kPipe, const std::vector<std::string>& runner = {});
 
 // Whether `run` (of `args` in `dir`) ended without one of the terminal
 // form's pauses, the shortest of which is a second.  It is measured

@@ -352,6 +352,10 @@ PtySession::PtySession(SessionOptions options) : view_(options.rows, options.col
     setrlimit(RLIMIT_CORE, &noCore);
     ::close(master_);
     if (login_tty(slave_) < 0) _exit(126);
+    // The program starts with the terminal alone, whatever the test
+    // process holds open, so that a limit on its descriptors counts
+    // its own.
+    closefrom(3);
     if (chdir(dirString.c_str()) < 0) _exit(126);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);

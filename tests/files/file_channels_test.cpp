@@ -225,6 +225,10 @@ TEST_F(FileChannelsTest, FailedStoreStillClosesTheChannel) {
   }
   EXPECT_EQ(files.freeChannel(), 1);
   EXPECT_EQ(errorOf([&] { files.closeChannel(1); }), 0);
+  // The file is kept as the one not stored in full, for the end to name.
+  EXPECT_EQ(files.failedEndStore(), 61);
+  EXPECT_EQ(files.failedEndStoreName(), "full.txt");
+  EXPECT_EQ(files.failedEndStoreReason(), EFBIG);
 }
 
 TEST_F(FileChannelsTest, RefusedOutputLeavesTheOtherChannelsFileUntouched) {

@@ -20,6 +20,17 @@ namespace fs = std::filesystem;
 
 constexpr const char* kPrlimit = "/usr/bin/prlimit";
 
+// The sanitizers' runtime holds descriptors and address space of its
+// own, and reports its own failures when they run out: the limits here
+// are the program's alone only in a build without them.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#define SKIP_WHEN_SANITIZED() \
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' runtime needs descriptors and memory of its own"
+
 // The routine files in `dir` (every .bas file but the source).
 std::vector<std::string> routineFiles(const fs::path& dir, const std::string& source) {
   std::vector<std::string> names;
@@ -54,6 +65,7 @@ constexpr const char* kTooManyFiles = "An error has occurred: # 67  at line  130
 class DescriptorsTest : public ::testing::TestWithParam<DescriptorCase> {};
 
 TEST_P(DescriptorsTest, BatchFormSaysWhatRanOut) {
+  SKIP_WHEN_SANITIZED();
   const DescriptorCase& c = GetParam();
   ScratchDirectory dir;
   dir.copyDemo("demo.bas");
@@ -84,6 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
 // On a terminal: the pipe and the terminal itself are the first to need
 // descriptors; past them the screen starts and the run completes.
 TEST(DescriptorsOnATerminalTest, EachLimitEndsInAMessageOrARun) {
+  SKIP_WHEN_SANITIZED();
   const struct {
     int limit;
     int status;
@@ -198,9 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
 // runs), ends through the trap with BASIC's "Out of memory" (error 7) and
 // the routine file in work named incomplete, or completes.
 TEST(MemoryTest, RunningOutIsError7AndNamesTheFileInWork) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here allows";
-#else
+  SKIP_WHEN_SANITIZED();
   constexpr int kRoutines = 30000;
   ScratchDirectory dir;
   std::string source;
@@ -240,7 +251,6 @@ TEST(MemoryTest, RunningOutIsError7AndNamesTheFileInWork) {
     ASSERT_LT(mib, 256) << "never completed";
   }
   EXPECT_GT(outOfMemory, 0);
-#endif
 }
 
 }  // namespace

@@ -11,11 +11,13 @@
 #include <cstring>
 #include <functional>
 #include <future>
+#include <optional>
 
 #include <string>
 #include <vector>
 
 #include "support/app_rig.h"
+#include "support/faulty_disk.h"
 #include "support/hang_deadline.h"
 
 namespace kestrin::testing {
@@ -117,36 +119,91 @@ TEST(RunProgram, MonochromeDisplaySetsNoColourBeforeTheFarewell) {
   }
 }
 
-// Failures met in different procedures: the trap's row names the line of
-// the stretch that failed.
+// Every line number that the trap can report, each with a failure in its
+// stretch, in one table: the trap's row names the line of the stretch
+// that failed (never that of a procedure calling it), and the farewell
+// follows.  The stretches that hold no operation that can fail are not
+// here: 10 (the driver's own statements), 300 (makeOutputName), 700
+// (detectDisplay), 800, 820, 900, 910 and 950 (the name taken out of a
+// routine's first line; the channel number of 950 fails only with 255
+// files open), 1200 (parseCommandLine, whose one failing call is the
+// notice, 1000), 1500 (the chime's fixed tones) and 1600 (cutAtBlank).
 TEST(RunProgram, TrapReportsTheLineOfTheFailingStretch) {
+  // What fails: the console's writing of `text` at `row`, `col` (error
+  // 5), or, with `call` set, that disk call on a file whose name holds
+  // `file`.
   struct Case {
     std::string where;
+    int line;
+    int error;
     int row;
     int col;
     std::string text;
     std::vector<std::string> args;
     std::vector<std::string> keys;
-    std::string trapRow;
+    std::vector<std::string> source = {};  // work.bas, when not empty
+    std::optional<DiskCall> call = std::nullopt;
+    std::string file = "";
+    int systemError = 0;
   };
+  const std::vector<std::string> kSubs = {"SUB Greet", "  a", "SUB Greeting", "  b", "END SUB"};
+  const std::vector<std::string> kFunctions = {"FUNCTION Greet", "  a", "FUNCTION Greeting",
+                                               "  b", "END FUNCTION"};
+  std::vector<std::string> kLongBody = {"SUB Greet"};
+  // More than the 256 KiB that a routine file keeps before writing.
+  kLongBody.insert(kLongBody.end(), 10000, std::string(40, 'x'));
+  kLongBody.push_back("END SUB");
   const Case cases[] = {
-      {"title", 3, 14, "Caldmere", {}, {}, "An error has occurred: # 5  at line  400 "},
-      {"menu", 21, 4, "Enter Basic", {}, {}, "An error has occurred: # 5  at line  600 "},
-      {"farewell", 18, 23, "Thank", {}, {"q\r"}, "An error has occurred: # 5  at line  100 "},
-      {"extraction", 18, 1, "Processing", {"demo"}, {}, "An error has occurred: # 5  at line  1300 "},
-      {"notice", 18, 2, "Error Located", {"demo.txt"}, {}, "An error has occurred: # 5  at line  1000 "},
+      {"farewell", 100, 5, 18, 23, "Thank", {}, {"q\r"}},
+      {"name check: a directory", 200, 75, 0, 0, "", {"work"}, {}, {}, std::nullopt, "", 0},
+      {"title", 400, 5, 3, 14, "Caldmere", {}, {}},
+      {"directory listing", 500, 5, 14, 1, " Gathering", {}, {"\r"}},
+      {"menu", 600, 5, 21, 4, "Enter Basic", {}, {}},
+      {"FUNCTION's routine file opened", 850, 67, 0, 0, "", {"demo"}, {}, {}, DiskCall::Open,
+       "Twice.bas", ENOSPC},
+      {"SUB's routine file opened", 970, 67, 0, 0, "", {"demo"}, {}, {}, DiskCall::Open,
+       "Greet.bas", ENOSPC},
+      {"notice", 1000, 5, 18, 2, "Error Located", {"demo.txt"}, {}},
+      {"extraction", 1300, 5, 18, 1, "Processing", {"demo"}, {}},
+      {"named: the start", 1400, 5, 18, 1, "Processing", {"demo", "/greet"}, {}},
+      {"named: a SUB cut short by the next", 1430, 61, 0, 0, "", {"work", "/greet"}, {}, kSubs,
+       DiskCall::Close, "Greet.bas", EIO},
+      {"named: END SUB", 1450, 61, 0, 0, "", {"demo", "/greet"}, {}, {}, DiskCall::Close,
+       "Greet.bas", EIO},
+      {"named: a FUNCTION cut short by the next", 1460, 61, 0, 0, "", {"work", "/greet"}, {},
+       kFunctions, DiskCall::Close, "Greet.bas", EIO},
+      {"named: END FUNCTION", 1470, 61, 0, 0, "", {"demo", "/twice"}, {}, {}, DiskCall::Close,
+       "Twice.bas", EIO},
+      {"named: the copy", 1480, 61, 0, 0, "", {"work", "/greet"}, {}, kLongBody, DiskCall::Write,
+       "Greet.bas", EIO},
+      {"named: the dot", 1490, 5, 18, 20, ".", {"demo", "/greet"}, {}},
+      {"named: the outcome", 1495, 5, 18, 30, "* COMPLETED", {"demo", "/greet"}, {}},
+      {"routine names on the screen", 1700, 5, 13, 1, " Processing", {}, {"l\r", "demo\r"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
     DriverRig rig;
-    rig.display.failOnce(5, c.row, c.col, c.text);
-    const ProgramEnd end = rig.start(c.args, c.keys);
+    if (c.line == 200) {
+      ASSERT_EQ(mkdir("work.bas", 0755), 0);
+    }
+    if (!c.source.empty()) {
+      std::string text;
+      for (const std::string& line : c.source) text += line + "\r\n";
+      rig.dir.write("work.bas", text);
+    }
+    FaultyDisk disk;
+    if (c.call) disk.failOnce(*c.call, c.file, c.systemError);
+    if (!c.text.empty()) rig.display.failOnce(c.error, c.row, c.col, c.text);
+    for (std::size_t i = 0; i < c.keys.size(); ++i)
+      typeAt(rig, c.keys[i], minutes(static_cast<int>(i) + 1));
+    const ProgramEnd end = runProgram(rig.console, rig.report, c.args, disk);
+    if (c.call) {
+      EXPECT_TRUE(disk.failed());
+    }
     EXPECT_EQ(end.exitStatus, 1);
-    ASSERT_NE(rig.display.lastShowing(20, 2, c.trapRow), nullptr);
-    std::string message = c.trapRow;
-    message.pop_back();
-    ASSERT_FALSE(rig.report.messages.empty());
-    EXPECT_EQ(rig.report.messages.back(), message);
+    const std::string trapRow = "An error has occurred: # " + std::to_string(c.error) +
+                                "  at line  " + std::to_string(c.line) + " ";
+    EXPECT_NE(rig.display.lastShowing(20, 2, trapRow), nullptr) << trapRow;
     // The farewell follows the trap.
     EXPECT_EQ(rowText(rig.screen(), 18, 23, 28), "Thank you for using KESTRIN!");
   }

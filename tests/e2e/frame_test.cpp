@@ -3,8 +3,12 @@
 // the terminal given back as it was after every kind of end.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -509,6 +513,45 @@ TEST(RecordingTest, ADeviceIsRefusedBeforeAnythingIsDrawn) {
   EXPECT_TRUE(end->exited);
   EXPECT_EQ(end->status, 2);
   EXPECT_EQ(s.rowText(1), "kestrin: /dev/full: is not a regular file") << s.screenDump();
+}
+
+// The CPU time that the program has used so far, user and system, from
+// /proc (fields 14 and 15 of its stat line).
+std::chrono::nanoseconds cpuTimeOf(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::string field;
+  for (int i = 3; i < 14; ++i) fields >> field;  // state to cmajflt
+  long long user = 0;
+  long long system = 0;
+  fields >> user >> system;
+  return std::chrono::nanoseconds((user + system) * 1'000'000'000LL / sysconf(_SC_CLK_TCK));
+}
+
+// A signal wakes the wait for a key through a pipe; once woken the wait
+// empties the pipe, or it would be woken again at once, for ever: the
+// program would spin at the menu.  After a resize (SIGWINCH), the
+// program waiting at the menu uses next to no CPU time.
+TEST(SignalWakeTest, TheWaitAfterAResizeIsIdle) {
+  PtySession s(optionsFor(kTerminals[0]));
+  ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
+  s.settle();
+  s.resize(30, 100);
+  s.settle();  // the screen drawn again
+  ASSERT_TRUE(atMenu(s)) << s.screenDump();
+  const auto usedBefore = cpuTimeOf(s.pid());
+  const auto start = std::chrono::steady_clock::now();
+  s.settle(std::chrono::milliseconds(600));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  const auto used = cpuTimeOf(s.pid()) - usedBefore;
+  EXPECT_LT(used, waited / 4) << "CPU time " << used.count() << " ns in a wait of "
+                              << std::chrono::nanoseconds(waited).count() << " ns";
+  s.send("Q\r");
+  const auto end = s.waitForExit();
+  ASSERT_TRUE(end.has_value()) << s.screenDump();
+  EXPECT_EQ(end->status, 0);
 }
 
 }  // namespace

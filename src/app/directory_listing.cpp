@@ -1,6 +1,8 @@
 #include "app/directory_listing.h"
 
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "basic/basic_error.h"
@@ -22,6 +24,7 @@ constexpr int kClosingRow = 23;
 constexpr int kClosingColumn = 18;
 constexpr std::string_view kClosingLine = "\xFE Press any key to return to Main Menu \xFE";
 constexpr std::string_view kMorePrompt = "\xFE Press any key for more names \xFE";
+constexpr std::string_view kUnreadable = " This directory cannot be read: ";
 
 // Waits for one key and takes it out of the queue.  The console's pollKey
 // never waits, so asking it again and again would keep the processor busy
@@ -110,7 +113,14 @@ void listSourceFiles(Program& program) {
 
     // The listing is made by Kestrin itself and read from memory: nothing
     // is written into the user's directory.
-    const std::vector<std::string> listing = listingLines(regularFileNames());
+    DirectoryReading reading = regularFileNames();
+    if (reading.error != 0) {
+      // A directory that cannot be read says so where the names would
+      // stand, with the system's reason, rather than looking empty.
+      if (colour) console.setColor(12);
+      console.printLine(std::string(kUnreadable) + std::strerror(reading.error));
+    }
+    const std::vector<std::string> listing = listingLines(std::move(reading.names));
 
     if (colour) console.setColor(14);
     NameRows rows(console, colour);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 #include "basic/basic_error.h"
@@ -57,17 +58,29 @@ std::vector<std::string> listingLines(std::vector<std::string> fileNames) {
   return lines;
 }
 
-std::vector<std::string> regularFileNames() {
-  std::vector<std::string> names;
+DirectoryReading regularFileNames() {
+  DirectoryReading reading;
   std::unique_ptr<DIR, DirCloser> dir(opendir("."));
-  if (!dir) return names;
+  if (!dir) {
+    reading.error = errno;
+    return reading;
+  }
   const int dirFd = dirfd(dir.get());
-  while (const dirent* entry = readdir(dir.get())) {
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(dir.get());
+    if (entry == nullptr) break;
     struct stat info;
     if (fstatat(dirFd, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode))
-      names.emplace_back(entry->d_name);
+      reading.names.emplace_back(entry->d_name);
   }
-  return names;
+  // readdir ends with errno 0 at the end of the directory, else with why
+  // it could read no further.
+  if (errno != 0) {
+    reading.error = errno;
+    reading.names.clear();
+  }
+  return reading;
 }
 
 bool listsBasicSource(std::string_view line) { return line.find("BAS") != std::string_view::npos; }

@@ -28,9 +28,16 @@ std::optional<std::string> listingLineFor(std::string_view fileName);
 // in name order.
 std::vector<std::string> listingLines(std::vector<std::string> fileNames);
 
-// The names of the regular files of the current directory (symbolic links
-// count as what they lead to), in no particular order.
-std::vector<std::string> regularFileNames();
+// What a reading of the current directory found: the names of its
+// regular files (symbolic links count as what they lead to), in no
+// particular order; or, when the directory could not be read (no
+// permission to read it, a failing disk), the errno that said why, and no
+// names.
+struct DirectoryReading {
+  std::vector<std::string> names;
+  int error = 0;
+};
+DirectoryReading regularFileNames();
 
 // Whether a listing line is taken for a BASIC source: it holds the three
 // capitals "BAS" anywhere.

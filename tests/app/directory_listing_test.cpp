@@ -137,6 +137,23 @@ TEST_F(DirectoryListingTest, DirectoryThatMayOnlyBeReadIsListed) {
   EXPECT_EQ(entries(), before);
 }
 
+// A directory that may be entered but not read says so, with the
+// system's reason, where the names would stand; a key brings the menu
+// back as ever.
+TEST_F(DirectoryListingTest, DirectoryThatCannotBeReadSaysWhy) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may read any directory";
+  dir.write("demo.bas", "x");
+  ASSERT_EQ(chmod(".", 0300), 0);
+  run();
+  EXPECT_EQ(trimmedRow(screen(), 14), " Gathering information from current directory...");
+  EXPECT_EQ(trimmedRow(screen(), 16), " This directory cannot be read: Permission denied");
+  EXPECT_EQ(foregroundAt(screen(), 16, 2), 12);
+  EXPECT_EQ(trimmedRow(screen(), 17), "");
+  EXPECT_EQ(rowText(screen(), 23, 18, 40), kClosingLine);
+  EXPECT_EQ(fake.console.foreground(), 14);
+  EXPECT_TRUE(fake.keyboard.exhausted());
+}
+
 // Keeps each different screen that was brought up to date, so that every
 // page can be read as the user saw it while Kestrin waited for a key.
 class PageDisplay : public Display {

@@ -3,7 +3,12 @@
 // menu's messages for names it refuses, and Ctrl+C while typing.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -249,6 +254,51 @@ INSTANTIATE_TEST_SUITE_P(Routines, RoutineGridTest, ::testing::Values(45, 50, 60
                          [](const ::testing::TestParamInfo<int>& info) {
                            return std::to_string(info.param) + "Routines";
                          });
+
+// A directory that may be entered but not read, listed by a user who may
+// not read it (root may read any: the program then runs as "nobody", from
+// a copy that nobody can reach): the listing says so, with the system's
+// reason, and a key brings the menu back.
+TEST(MenuTest, AnUnreadableDirectorySaysWhy) {
+  ScratchDirectory scratch;
+  std::filesystem::permissions(scratch.path(), std::filesystem::perms(0755));
+  const std::filesystem::path locked = scratch.path() / "locked";
+  std::filesystem::create_directory(locked);
+  std::ofstream(locked / "demo.bas") << "SUB A\r\nEND SUB\r\n";
+  SessionOptions options;
+  options.dir = locked;
+  if (geteuid() == 0) {
+    const passwd* nobody = getpwnam("nobody");
+    if (nobody == nullptr) GTEST_SKIP() << "no user nobody to run as";
+    options.user = std::make_pair(nobody->pw_uid, nobody->pw_gid);
+    options.program = (scratch.path() / "kestrin").string();
+    std::filesystem::copy_file(KESTRIN_BINARY, options.program);
+    ASSERT_EQ(chown(locked.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  }
+  // Write and enter, not read; readable again for the clean-up, however
+  // the test ends.
+  std::filesystem::permissions(locked, std::filesystem::perms(0300));
+  const std::unique_ptr<const std::filesystem::path, void (*)(const std::filesystem::path*)> unlock(
+      &locked, [](const std::filesystem::path* dir) {
+        std::error_code ignored;
+        std::filesystem::permissions(*dir, std::filesystem::perms(0700), ignored);
+      });
+  PtySession s(options);
+  ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
+  s.settle();  // the menu throws away keys typed before it reads
+  s.send("\r");
+  ASSERT_TRUE(s.waitForText(23, 18, kBackToMenu)) << s.screenDump();
+  EXPECT_EQ(s.rowText(16), " This directory cannot be read: Permission denied") << s.screenDump();
+  EXPECT_EQ(s.cell(16, 2).fgPc(), kLightRed);
+  s.settle();
+  s.send("x");
+  ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
+  s.settle();
+  s.send("Q\r");
+  const auto end = s.waitForExit();
+  ASSERT_TRUE(end.has_value()) << s.screenDump();
+  EXPECT_EQ(end->status, 0);
+}
 
 // An answer at the menu's prompt that the menu refuses.
 struct RefusedAnswer {

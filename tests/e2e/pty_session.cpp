@@ -1,6 +1,7 @@
 #include "e2e/pty_session.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -356,6 +357,9 @@ PtySession::PtySession(SessionOptions options) : view_(options.rows, options.col
     // process holds open, so that a limit on its descriptors counts
     // its own.
     closefrom(3);
+    if (options.user && (setgroups(0, nullptr) < 0 || setgid(options.user->second) < 0 ||
+                         setuid(options.user->first) < 0))
+      _exit(126);
     if (chdir(dirString.c_str()) < 0) _exit(126);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);

@@ -5,6 +5,7 @@
 // state and the terminal's modes, and collects the exit status.
 #pragma once
 
+#include <sys/types.h>
 #include <termios.h>
 #include <vterm.h>
 
@@ -15,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kestrin::e2e {
@@ -65,6 +67,9 @@ struct SessionOptions {
   std::map<std::string, std::string> env;
   // The program's current directory; a fresh scratch directory when empty.
   std::filesystem::path dir;
+  // Run by root: the user and group the program runs as, with no
+  // supplementary groups, as scripts/unprivileged.sh runs tests.
+  std::optional<std::pair<uid_t, gid_t>> user;
 };
 
 // A PC colour number (0 to 15) for a terminal colour; -1 for the

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,16 +53,28 @@ TEST(ListingFile, OnlyRegularFilesAreListed) {
   mkdir("folder", 0755);
   ASSERT_EQ(symlink("plain.bas", "link.bas"), 0);
   ASSERT_EQ(symlink("nowhere", "dangling.bas"), 0);
-  std::vector<std::string> names = regularFileNames();
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"link.bas", "plain.bas"}));
+  DirectoryReading reading = regularFileNames();
+  EXPECT_EQ(reading.error, 0);
+  std::sort(reading.names.begin(), reading.names.end());
+  EXPECT_EQ(reading.names, (std::vector<std::string>{"link.bas", "plain.bas"}));
 }
 
 TEST(ListingFile, DirectoryThatMayOnlyBeReadIsListed) {
   ScratchDir dir;
   dir.write("plain.bas", "x");
   ASSERT_EQ(chmod(".", 0555), 0);
-  EXPECT_EQ(regularFileNames(), std::vector<std::string>{"plain.bas"});
+  EXPECT_EQ(regularFileNames().names, std::vector<std::string>{"plain.bas"});
+}
+
+// A directory that may be entered but not read: no names, and the reason.
+TEST(ListingFile, DirectoryThatCannotBeReadSaysWhy) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may read any directory";
+  ScratchDir dir;
+  dir.write("plain.bas", "x");
+  ASSERT_EQ(chmod(".", 0300), 0);
+  const DirectoryReading reading = regularFileNames();
+  EXPECT_EQ(reading.error, EACCES);
+  EXPECT_TRUE(reading.names.empty());
 }
 
 TEST(ListingFile, WhichLinesAreTaken) {

@@ -333,14 +333,16 @@ void Terminal::beep() {
   if (screen_ != nullptr) ::beep();
 }
 
-bool Terminal::windowTooSmall() { return LINES < Screen::kRows || COLS < Screen::kCols; }
+bool Terminal::windowTooSmall() { return LINES < kFewestRows || COLS < Screen::kCols; }
+
+int Terminal::firstShownRow() { return LINES >= Screen::kRows ? 1 : Screen::kRows - kFewestRows + 1; }
 
 void Terminal::showSizeNotice() {
   if (noticeRows_ == LINES && noticeCols_ == COLS) return;
   noticeRows_ = LINES;
   noticeCols_ = COLS;
   const std::string notice = "Kestrin needs a window of " + std::to_string(Screen::kCols) + " x " +
-                             std::to_string(Screen::kRows) + "; this one is " + std::to_string(COLS) +
+                             std::to_string(kFewestRows) + "; this one is " + std::to_string(COLS) +
                              " x " + std::to_string(LINES);
   // The text wraps at the window's right edge; on a window too small to
   // hold it, what fits is shown.
@@ -379,11 +381,19 @@ void Terminal::draw(const Screen& screen, const CursorState& cursor, bool everyt
     clearok(curscr, TRUE);
     everything = true;
   }
+  const int top = firstShownRow();
+  if (top != drawnTop_) {
+    // The window has changed between 24 rows and 25 or more: every row
+    // stands elsewhere now.
+    drawnTop_ = top;
+    clearok(curscr, TRUE);
+    everything = true;
+  }
   everything = everything || !drawnOnce_;
   const int rows = Screen::kRows;
   const int cols = Screen::kCols;
   bool touched = false;
-  for (int row = 1; row <= rows; ++row) {
+  for (int row = top; row <= rows; ++row) {
     int first = 1;
     int last = cols;
     if (!everything) {
@@ -398,7 +408,7 @@ void Terminal::draw(const Screen& screen, const CursorState& cursor, bool everyt
       const wchar_t text[2] = {static_cast<wchar_t>(cp437::glyph(cell.ch)), L'\0'};
       setcchar(&cells[col - first], text, look.attributes, look.pair, nullptr);
     }
-    mvwadd_wchnstr(stdscr, row - 1, first - 1, cells, last - first + 1);
+    mvwadd_wchnstr(stdscr, row - top, first - 1, cells, last - first + 1);
     touched = true;
   }
   if (&screen != &drawn_) drawn_ = screen;
@@ -416,13 +426,15 @@ void Terminal::draw(const Screen& screen, const CursorState& cursor, bool everyt
 }
 
 bool Terminal::cursorShown(const CursorState& cursor) {
-  return cursor.visible && cursor.row <= LINES && std::min(cursor.col, Screen::kCols) <= COLS;
+  const int top = firstShownRow();
+  return cursor.visible && cursor.row >= top && cursor.row - top < LINES &&
+         std::min(cursor.col, Screen::kCols) <= COLS;
 }
 
 void Terminal::placeCursor(const CursorState& cursor) {
   const bool shown = cursorShown(cursor);
   leaveok(stdscr, shown ? FALSE : TRUE);
-  if (shown) wmove(stdscr, cursor.row - 1, std::min(cursor.col, Screen::kCols) - 1);
+  if (shown) wmove(stdscr, cursor.row - firstShownRow(), std::min(cursor.col, Screen::kCols) - 1);
 }
 
 void Terminal::showCursorShape(const CursorState& cursor) {
@@ -564,7 +576,7 @@ void Terminal::restore() {
     // The size notice stands: the shell starts below it.
     tail += terminfo::withParameters("cup", noticeEndRow_, 0);
   } else {
-    const int row = std::clamp(drawnCursor_.row, 1, std::max(1, LINES));
+    const int row = std::clamp(drawnCursor_.row - firstShownRow() + 1, 1, std::max(1, LINES));
     const int col = std::clamp(drawnCursor_.col, 1, std::max(1, std::min(COLS, Screen::kCols)));
     tail += terminfo::withParameters("cup", row - 1, col - 1);
     // A cursor left behind a text (the break's "Hit any key to return to

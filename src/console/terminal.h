@@ -7,10 +7,13 @@
 // the blink bit as blinking.  Without colours (a terminal that has none,
 // or NO_COLOR) a light grey background shows as reverse video and a
 // bright foreground as bold.  Only the top-left 80 x 25 cells are used.
-// A window smaller than that shows, instead of the screen, the size it
-// needs and the size it has; the whole screen is drawn again as soon as
-// the window is large enough.  Only the showing waits: the program goes
-// on meanwhile, and keys typed are kept as ever.
+// A window of 24 rows, the size most terminals open with, shows rows 2 to
+// 25 of the screen: row 1 holds only the title's upper bar and, in a
+// long listing, rows scrolled away.  A window smaller than 80 x 24 shows,
+// instead of the screen, the size it needs and the size it has; the whole
+// screen is drawn again as soon as the window is large enough.  Only the
+// showing waits: the program goes on meanwhile, and keys typed are kept
+// as ever.
 //
 // Kestrin draws on the terminal's normal screen, not the alternate one,
 // so that its last screen (the farewell) stays in view when it ends, as
@@ -99,7 +102,12 @@ class Terminal : public Display, public Keyboard {
   void repaint();
   void drawHeldWhenFrameIsOver();
   void draw(const Screen& screen, const CursorState& cursor, bool everything);
+  // The fewest rows that show the screen: all but its first row.
+  static constexpr int kFewestRows = Screen::kRows - 1;
   static bool windowTooSmall();
+  // The screen row shown on the window's first row: 1, or 2 in a window
+  // of 24 rows.
+  static int firstShownRow();
   void showSizeNotice();
   static bool cursorShown(const CursorState& cursor);
   void placeCursor(const CursorState& cursor);
@@ -122,6 +130,7 @@ class Terminal : public Display, public Keyboard {
   CursorShape shape_ = CursorShape::kUnknown;
 
   Screen drawn_;              // what the terminal shows (or would, were it big enough)
+  int drawnTop_ = 1;          // the screen row drawn on the window's first row
   CursorState drawnCursor_;
   Nanos lastDraw_{0};
   bool drawnOnce_ = false;

@@ -489,9 +489,10 @@ TEST(TerminalDrawing, ASmallerWindowShowsTheSizeItNeeds) {
     int cols;
     const char* firstRow;  // what the notice's first row shows
   };
-  for (const Case c : {Case{24, 80, "Kestrin needs a window of 80 x 25; this one is 80 x 24"},
-                       Case{20, 60, "Kestrin needs a window of 80 x 25; this one is 60 x 20"},
-                       Case{10, 40, "Kestrin needs a window of 80 x 25; this"}, Case{1, 1, "K"}}) {
+  for (const Case c : {Case{23, 80, "Kestrin needs a window of 80 x 24; this one is 80 x 23"},
+                       Case{25, 79, "Kestrin needs a window of 80 x 24; this one is 79 x 25"},
+                       Case{20, 60, "Kestrin needs a window of 80 x 24; this one is 60 x 20"},
+                       Case{10, 40, "Kestrin needs a window of 80 x 24; this"}, Case{1, 1, "K"}}) {
     testing::VirtualClock clock;
     PtyTerminal pty("xterm-256color", clock, false, c.rows, c.cols);
     Screen screen = blueScreen();
@@ -525,7 +526,7 @@ TEST(TerminalDrawing, AResizeRedrawsTheWholeScreen) {
   EXPECT_EQ(pty.terminal().readKey(clock.now()), std::nullopt) << "no key comes of a resize";
   EXPECT_EQ(LINES, 20);
   EXPECT_EQ(COLS, 60);
-  EXPECT_EQ(shownText(1, 1, 54), "Kestrin needs a window of 80 x 25; this one is 60 x 20");
+  EXPECT_EQ(shownText(1, 1, 54), "Kestrin needs a window of 80 x 24; this one is 60 x 20");
   EXPECT_EQ(shownAt(20, 60).glyph, L' ');
 
   // The screen changes while the window is too small: the change waits.
@@ -543,6 +544,65 @@ TEST(TerminalDrawing, AResizeRedrawsTheWholeScreen) {
   const std::string redraw = pty.output(before);
   EXPECT_NE(redraw.find("\x1b[2J"), std::string::npos) << "the terminal's screen is cleared and drawn anew";
   EXPECT_NE(redraw.find('Z'), std::string::npos);
+}
+
+// A window of 24 rows shows rows 2 to 25 of the screen, the cursor
+// included; a resize to 25 rows and back moves every row at once.
+TEST(TerminalDrawing, AWindowOf24RowsShowsRows2To25) {
+  testing::VirtualClock clock;
+  PtyTerminal pty("xterm-256color", clock, false, 24, 80);
+  Screen screen = blueScreen();
+  screen.at(1, 1) = Cell{'A', 0x1F};
+  screen.at(2, 1) = Cell{'B', 0x1F};
+  screen.at(25, 80) = Cell{'Z', 0x1E};
+  CursorState cursor;
+  cursor.row = 21;
+  cursor.col = 61;
+  cursor.visible = true;
+  pty.terminal().flush(screen, cursor);
+
+  struct Size {
+    int rows;
+    int firstShown;  // the screen row on the window's first row
+  };
+  for (const Size size : {Size{24, 2}, Size{25, 1}, Size{24, 2}, Size{30, 1}}) {
+    SCOPED_TRACE(std::to_string(size.rows) + " rows");
+    if (size.rows != LINES) {
+      pty.resize(size.rows, 80);
+      pty.terminal().pendingEndSignal();
+    }
+    ASSERT_EQ(LINES, size.rows);
+    // Where the cursor was put (before reading cells moves it).
+    EXPECT_EQ(getcury(stdscr), 21 - size.firstShown);
+    EXPECT_EQ(getcurx(stdscr), 60);
+    EXPECT_EQ(shownAt(1, 1).glyph, size.firstShown == 1 ? L'A' : L'B');
+    EXPECT_EQ(shownAt(26 - size.firstShown, 80).glyph, L'Z');
+    EXPECT_EQ(shownAt(26 - size.firstShown, 80).foreground, COLOR_YELLOW + 8);
+    if (size.rows > 25) {
+      EXPECT_EQ(shownAt(26, 1).glyph, L' ');
+    }
+  }
+}
+
+// On the screen row that a window of 24 rows leaves out, the cursor is
+// not shown; the terminal is given back with the cursor where it stood.
+TEST(TerminalDrawing, ACursorOnTheRowLeftOutIsNotShown) {
+  testing::VirtualClock clock;
+  PtyTerminal pty("xterm-256color", clock, false, 24, 80);
+  CursorState cursor;
+  cursor.row = 1;
+  cursor.col = 5;
+  cursor.visible = true;
+  const std::size_t before = pty.outputSize();
+  pty.terminal().flush(blueScreen(), cursor);
+  EXPECT_EQ(pty.output(before).find("\x1b[?25h"), std::string::npos) << "the cursor stays hidden";
+  cursor.row = 23;
+  cursor.col = 1;
+  pty.terminal().flush(blueScreen(), cursor);
+  const std::size_t drawn = pty.outputSize();
+  pty.terminal().restore();
+  const std::string tail = pty.output(drawn);
+  EXPECT_EQ(tail.substr(tail.size() - 7), "\x1b[22;1H") << "screen row 23 is window row 22";
 }
 
 TEST(TerminalDrawing, CursorShapesFollowTheTypingMode) {

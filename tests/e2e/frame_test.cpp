@@ -395,7 +395,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndDuringExtractionTest,
                            return std::string(sigabbrev_np(info.param));
                          });
 
-// A window smaller than 80 x 25 says so instead of showing a part of the
+// A window smaller than 80 x 24 says so instead of showing a part of the
 // screen; keys typed meanwhile are kept, and the whole screen comes back
 // once the window is large enough.
 TEST(SmallWindowTest, SaysTheSizeItNeedsThenDrawsTheWholeScreen) {
@@ -403,7 +403,7 @@ TEST(SmallWindowTest, SaysTheSizeItNeedsThenDrawsTheWholeScreen) {
   options.rows = 20;
   options.cols = 60;
   PtySession s(options);
-  ASSERT_TRUE(s.waitForText(1, 1, "Kestrin needs a window of 80 x 25; this one is 60 x 20"))
+  ASSERT_TRUE(s.waitForText(1, 1, "Kestrin needs a window of 80 x 24; this one is 60 x 20"))
       << s.screenDump();
   s.resize(25, 80);
   ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
@@ -411,8 +411,8 @@ TEST(SmallWindowTest, SaysTheSizeItNeedsThenDrawsTheWholeScreen) {
   expectTitle(s, kTerminals[0], 1);
 
   // Made smaller at the menu, and a key typed meanwhile.
-  s.resize(24, 80);
-  ASSERT_TRUE(s.waitForText(1, 1, "Kestrin needs a window of 80 x 25; this one is 80 x 24"))
+  s.resize(23, 80);
+  ASSERT_TRUE(s.waitForText(1, 1, "Kestrin needs a window of 80 x 24; this one is 80 x 23"))
       << s.screenDump();
   s.send("Q");
   s.settle();
@@ -424,6 +424,109 @@ TEST(SmallWindowTest, SaysTheSizeItNeedsThenDrawsTheWholeScreen) {
   ASSERT_TRUE(end.has_value()) << s.screenDump();
   EXPECT_EQ(end->status, 0);
   expectFarewell(s, kTerminals[0]);
+}
+
+// In a window of 80 x 24, the size most terminals open with, the screen
+// shows from its second row: the window's row r is the screen's r + 1.
+// Everything works as at 80 x 25.
+constexpr std::string_view kBackToMenu = "■ Press any key to return to Main Menu ■";
+
+bool atMenuIn24Rows(const PtySession& s) {
+  return s.text(20, 4, 57) == kPrompt && s.text(20, 61, 20) == std::string(20, ' ');
+}
+
+TEST(Window24Test, AWholeRunAt80x24) {
+  ScratchDirectory dir;
+  for (const char* name : {"demo.bas", "sorting.bas", "strings.bas"}) dir.copyDemo(name);
+  SessionOptions options = optionsFor(kTerminals[0]);
+  options.rows = 24;
+  options.dir = dir.path();
+  PtySession s(options);
+  ASSERT_TRUE(s.waitUntil([&] { return atMenuIn24Rows(s); })) << s.screenDump();
+  s.settle();  // the menu throws away keys typed before it reads
+  expectTitle(s, kTerminals[0], 0);  // title row 1 is left out
+  EXPECT_EQ(s.screenDump().find("needs a window"), std::string::npos);
+  EXPECT_EQ(s.cursorRow(), 20);
+  EXPECT_EQ(s.cursorCol(), 61);
+  EXPECT_TRUE(s.cursorVisible());
+
+  // The directory listing.
+  s.send("\r");
+  ASSERT_TRUE(s.waitForText(22, 18, kBackToMenu)) << s.screenDump();
+  EXPECT_EQ(s.rowText(13), " Gathering information from current directory...");
+  EXPECT_EQ(s.rowText(15), "demo.bas       sorting.bas    strings.bas");
+  s.settle();
+  s.send("x");
+  ASSERT_TRUE(s.waitUntil([&] { return atMenuIn24Rows(s); })) << s.screenDump();
+  s.settle();
+
+  // An extraction, its summary, and the menu again.
+  s.send("demo\r");
+  ASSERT_TRUE(s.waitForText(17, 30, "* COMPLETED!! *")) << s.screenDump();
+  ASSERT_TRUE(s.waitUntil([&] { return atMenuIn24Rows(s); })) << s.screenDump();
+  s.settle();
+  for (const char* name : {"ShowMenu.bas", "PrintRep.bas", "Balance#.bas", "Max%.bas"})
+    EXPECT_TRUE(dir.exists(name)) << name;
+
+  // The routine grid.
+  s.send("L\r");
+  ASSERT_TRUE(s.waitForText(16, 1, " or [ENTER] to list files: ")) << s.screenDump();
+  s.send("demo\r");
+  ASSERT_TRUE(s.waitForText(22, 19, kBackToMenu)) << s.screenDump();
+  EXPECT_EQ(s.rowText(12), " Processing demo.bas to display subs and functions names...");
+  EXPECT_EQ(s.text(14, 2, 13), "SUB: ShowMenu");
+  s.settle();
+  s.send(" ");
+  ASSERT_TRUE(s.waitUntil([&] { return atMenuIn24Rows(s); })) << s.screenDump();
+  s.settle();
+
+  // The quit: the farewell band one row up, the shell below it.
+  s.send("Q\r");
+  const auto end = s.waitForExit();
+  ASSERT_TRUE(end.has_value()) << s.screenDump();
+  EXPECT_EQ(end->status, 0);
+  EXPECT_EQ(s.text(17, 20, 34), " ■ Thank you for using KESTRIN! ■ ") << s.screenDump();
+  EXPECT_EQ(s.cursorRow(), 22);
+  EXPECT_EQ(s.cursorCol(), 1);
+  EXPECT_TRUE(s.cursorVisible());
+  EXPECT_TRUE(sameModes(s.currentModes(), s.initialModes()));
+}
+
+// A resize from 80 x 24 to 80 x 25 and back redraws at once: the whole
+// screen at 25 rows, rows 2 to 25 at 24, the typed answer kept.
+TEST(Window24Test, AResizeBetween24And25RowsRedrawsAtOnce) {
+  SessionOptions options = optionsFor(kTerminals[0]);
+  options.rows = 24;
+  PtySession s(options);
+  ASSERT_TRUE(s.waitUntil([&] { return atMenuIn24Rows(s); })) << s.screenDump();
+  s.settle();
+  s.send("de");
+  ASSERT_TRUE(s.waitForText(20, 61, "de")) << s.screenDump();
+
+  s.resize(25, 80);
+  ASSERT_TRUE(s.waitUntil([&] { return s.text(21, 4, 57) == kPrompt && s.text(21, 61, 2) == "de"; }))
+      << s.screenDump();
+  expectTitle(s, kTerminals[0], 1);
+  EXPECT_EQ(s.rowText(20), "");
+  EXPECT_EQ(s.cursorRow(), 21);
+  EXPECT_EQ(s.cursorCol(), 63);
+
+  s.resize(24, 80);
+  ASSERT_TRUE(s.waitUntil([&] { return s.text(20, 4, 57) == kPrompt && s.text(20, 61, 2) == "de"; }))
+      << s.screenDump();
+  expectTitle(s, kTerminals[0], 0);
+  EXPECT_EQ(s.rowText(21), "");
+  EXPECT_EQ(s.cursorRow(), 20);
+  EXPECT_EQ(s.cursorCol(), 63);
+
+  s.send("mo\r");  // the answer goes on where it stood
+  ASSERT_TRUE(s.waitForText(22, 1, "  Error: demo.bas does not exist in this directory")) << s.screenDump();
+  ASSERT_TRUE(s.waitUntil([&] { return atMenuIn24Rows(s); })) << s.screenDump();
+  s.settle();
+  s.send("Q\r");
+  const auto end = s.waitForExit();
+  ASSERT_TRUE(end.has_value()) << s.screenDump();
+  EXPECT_EQ(end->status, 0);
 }
 
 // A terminal description with padding: it is honoured, never shown.

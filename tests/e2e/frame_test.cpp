@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -282,7 +283,15 @@ class EndBySignalTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(EndBySignalTest, RestoresTheTerminalAndEndsBySignal) {
   const int sig = GetParam();
-  PtySession s(optionsFor(kTerminals[0]));
+  SessionOptions options = optionsFor(kTerminals[0]);
+  if (sig == SIGSEGV) {
+    // A sanitized build's AddressSanitizer would take the crash over from
+    // Kestrin's handler and report it (as it should, see crash_restore's
+    // tests): here the crash is Kestrin's own, as in a build without it.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    options.env["ASAN_OPTIONS"] = std::string(asan != nullptr ? asan : "") + ":handle_segv=0";
+  }
+  PtySession s(options);
   ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
   s.settle();
   s.sendSignal(sig);

@@ -145,6 +145,7 @@ install_and_package() {
     [[ "$depends" == *libncursesw6* && "$depends" == *libasound2* ]] ||
       { echo "Depends lacks ncursesw or ALSA: $depends"; return 1; }
     lintian --allow-root --fail-on error,warning "$deb" || { echo "lintian finds fault with $deb"; return 1; }
+    echo "lintian: no error and no warning in $(basename "$deb")"
     result="$(basename "$deb")"
   } >"$log" 2>&1
 }

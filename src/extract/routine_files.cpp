@@ -83,14 +83,13 @@ void takeFirstFreeName(Program& program, ExtractionRecord& record, Takes takes) 
   }
 }
 
-// Steps shared by openSubFile and openFunctionFile; the name starts at
-// position `start` of the first line (after the keyword and one blank).
-void openRoutineFile(Program& program, ExtractionRecord& record, std::size_t start,
-                     const Stretches& at) {
+// Steps shared by openSubFile and openFunctionFile; the name starts
+// where the recogniser says, after the keyword and its blanks.
+void openRoutineFile(Program& program, ExtractionRecord& record, const Stretches& at) {
   SharedState& state = program.state;
   atLine(at.dropKeyword, [&] {
     state.outputName.clear();
-    state.currentLine.erase(0, std::min(start - 1, state.currentLine.size()));
+    state.currentLine.erase(0, routineNameOffset(state.currentLine));
   });
   atLine(at.takeName, [&] {
     state.outputName = nameBeforeFirstBlank(state.currentLine);
@@ -123,18 +122,17 @@ void openRoutineFile(Program& program, ExtractionRecord& record, std::size_t sta
 }  // namespace
 
 void openSubFile(Program& program, ExtractionRecord& record) {
-  openRoutineFile(program, record, routineNameStart(RoutineKind::Sub), kSubStretches);
+  openRoutineFile(program, record, kSubStretches);
 }
 
 void openFunctionFile(Program& program, ExtractionRecord& record) {
-  openRoutineFile(program, record, routineNameStart(RoutineKind::Function), kFunctionStretches);
+  openRoutineFile(program, record, kFunctionStretches);
 }
 
-std::string routineFileNameFor(Program& program, ExtractionRecord& record, RoutineKind kind,
+std::string routineFileNameFor(Program& program, ExtractionRecord& record,
                                std::string_view firstLine) {
   SharedState& state = program.state;
-  const std::size_t start = routineNameStart(kind);
-  state.outputName = nameBeforeFirstBlank(firstLine.substr(std::min(start - 1, firstLine.size())));
+  state.outputName = nameBeforeFirstBlank(firstLine.substr(routineNameOffset(firstLine)));
   if (state.outputName.empty()) state.outputName = kUnknownName;
   std::optional<FileFacts> facts;
   takeFirstFreeName(program, record, [&](const std::string& name) {

@@ -11,7 +11,8 @@ struct Program;
 class ExtractionRecord;
 
 // Routine files: the name taken from a routine's first line (in
-// state.currentLine), the file opened on state.outputChannel, the header.
+// state.currentLine, from where the recogniser says its name begins), the
+// file opened on state.outputChannel, the header.
 //
 // A routine file never replaces the source file being read, a routine
 // file written earlier in the same extraction (`record`), a
@@ -26,20 +27,14 @@ void openFunctionFile(Program& program, ExtractionRecord& record);
 void makeOutputName(Program& program);
 void writeRoutineHeader(Program& program, std::string_view firstLine);
 
-// Where a routine's name begins on its first line (1-based): after the
-// keyword SUB, or FUNCTION, and one character.
-constexpr std::size_t routineNameStart(RoutineKind kind) {
-  return kind == RoutineKind::Sub ? 5 : 10;
-}
-
 // The dry run of opening a routine file: the name under which the file
-// for a routine of `kind` with this first line would be written now, as
+// for a routine with this first line would be written now, as
 // it would stand in the directory, by the same rules and the same record
 // (`record`) as openSubFile and openFunctionFile.  Opens,
 // creates and changes no file, but records the name as written, so that
 // the later routines of the same dry run are numbered past it.  Uses
 // state.outputName as its scratch; makeOutputName carries line 300.
-std::string routineFileNameFor(Program& program, ExtractionRecord& record, RoutineKind kind,
+std::string routineFileNameFor(Program& program, ExtractionRecord& record,
                                std::string_view firstLine);
 
 }  // namespace kestrin

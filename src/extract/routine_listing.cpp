@@ -7,6 +7,7 @@
 #include "basic/basic_error.h"
 #include "basic/trap_lines.h"
 #include "extract/line_kinds.h"
+#include "extract/routine_splitter.h"
 #include "program/program.h"
 
 namespace kestrin {
@@ -33,14 +34,14 @@ constexpr int kClosingRow = 23;
 constexpr int kBelowGridRow = 24;
 constexpr int kPromptColumn = 18;
 
-// The characters `from` (1-based) to `from` + 7 of the line; fewer when
-// the line is shorter, none when it ends before `from`.
-void keepEightFrom(std::string& line, std::size_t from) {
-  if (line.size() < from) {
+// The eight characters of the line after its first `skip`; fewer when
+// the line is shorter, none when it ends there.
+void keepEightAfter(std::string& line, std::size_t skip) {
+  if (line.size() <= skip) {
     line.clear();
     return;
   }
-  line = line.substr(from - 1, 8);
+  line = line.substr(skip, 8);
 }
 
 struct GridPlace {
@@ -120,17 +121,15 @@ void listRoutineNames(Program& program) {
     console.printLine(" to display subs and functions names...");
     if (colour) console.setColor(10);
 
+    // The routines are those the extraction of all routines would take:
+    // its splitter says where each begins.
+    RoutineSplitter splitter(SplitRules::everyRoutine());
     while (!files.atEnd(state.inputChannel)) {
       files.readLine(state.inputChannel, state.currentLine);
-      if (listedAsSub(state.currentLine)) {
-        state.kindLabel = "SUB";
-        keepEightFrom(state.currentLine, 5);
-      } else if (listedAsFunction(state.currentLine)) {
-        state.kindLabel = "FNCT";
-        keepEightFrom(state.currentLine, 10);
-      } else {
-        continue;
-      }
+      const LineActions actions = splitter.step(state.currentLine);
+      if (!actions.begin) continue;
+      state.kindLabel = actions.kind == RoutineKind::Sub ? "SUB" : "FNCT";
+      keepEightAfter(state.currentLine, routineNameOffset(state.currentLine));
       cutAtBlank(program);
       showEntry(program, place);
     }

@@ -6,14 +6,26 @@
 
 namespace kestrin {
 
-LineActions RoutineSplitter::stepOnKeyword(std::string_view line) {
-  if (beginsSub(line)) {
-    if (wanted(line)) return beginRoutine(RoutineKind::Sub);
-  } else if (beginsFunction(line)) {
-    if (wanted(line)) return beginRoutine(RoutineKind::Function);
-  } else if (inRoutine_) {
-    if (endsSub(line)) return endRoutine(RoutineKind::Sub, rules_.emptyLineBeforeSubFooter);
-    if (endsFunction(line)) return endRoutine(RoutineKind::Function, false);
+LineActions RoutineSplitter::stepOnKeyword(std::string_view line, const RecognisedLine& seen) {
+  if (inLibrary_) {
+    // Declarations: nothing begins or ends before the block's end.
+    if (seen.kind == LineKind::kLibraryEnd) inLibrary_ = false;
+    return ordinaryLine();
+  }
+  switch (seen.kind) {
+    case LineKind::kLibraryStart:
+      inLibrary_ = true;
+      break;
+    case LineKind::kFirstLine:
+      if (wanted(line)) return beginRoutine(seen.routine);
+      break;
+    case LineKind::kEndLine:
+      if (inRoutine_)
+        return endRoutine(seen.routine,
+                          seen.routine == RoutineKind::Sub && rules_.emptyLineBeforeSubFooter);
+      break;
+    default:
+      break;
   }
   return ordinaryLine();
 }

@@ -3,17 +3,18 @@
 // lines belong to it, where and how it ends -- and nothing else: it
 // writes nothing, opens nothing and draws nothing.
 //
-// It follows the four tests that an extraction runs on every line, in
-// their order: "SUB" (a first line), "END SUB" (an end line), "FUNCT"
-// (a first line), "END FUNCT" (an end line), then the copy step that
-// writes the line while a routine is open.  A first line is written as
-// the routine file's header and then emptied, so no later test matches
-// it and the copy step writes it as the empty line 2 of the file.  At
-// most one test acts on a line.
+// Each line is told apart by the one recogniser (line_kinds.h): a first
+// line (SUB or FUNCTION), an end line (END SUB or END FUNCTION), the start
+// or end of a library block, or any other line.  A first line is written
+// as the routine file's header and then emptied, so the copy step writes
+// it as the empty line 2 of the file.  At most one of begin and end acts
+// on a line.  From a library block's start up to and including its end
+// no line begins or ends anything; inside a routine they are copied like
+// any line.
 //
 // The two extractions differ only in their rules (SplitRules): which
 // first lines are wanted, and whether an empty line goes before the
-// footer that an "END SUB" line brings.  In both, an end line acts only
+// footer that an END SUB line brings.  In both, an end line acts only
 // while a routine is open; a first line that is not wanted is an
 // ordinary line (copied inside a routine, passed over outside one).
 #pragma once
@@ -39,7 +40,7 @@ enum class CopiedLine : std::uint8_t {
 //      header is made from this line as read;
 //   3. end: write an empty line first when emptyLineBeforeFooter, then
 //      the footer of `kind` (the end line's kind, not the routine's: an
-//      "END FUNCT" line ends a SUB with the function footer), and close
+//      END FUNCTION line ends a SUB with the function footer), and close
 //      the routine file;
 //   4. copy: write what `copy` says to the routine file in work.
 // begin and end never both hold; closeUnended holds only with begin.
@@ -58,8 +59,8 @@ struct SplitRules {
   // The first lines wanted: every one when empty; else only those whose
   // capitalised form (a to z turned into A to Z) holds this text.
   std::string_view target;
-  // An empty line before the footer that an "END SUB" line brings (the
-  // named extraction writes one; "END FUNCT" never has it).
+  // An empty line before the footer that an END SUB line brings (the
+  // named extraction writes one; END FUNCTION never has it).
   bool emptyLineBeforeSubFooter = false;
 
   // The extraction of all routines.
@@ -74,13 +75,11 @@ class RoutineSplitter {
   explicit RoutineSplitter(SplitRules rules = SplitRules::everyRoutine()) : rules_(rules) {}
 
   // The actions for the next line of the source.  Cheap: no allocation
-  // and, for most lines, one or two comparisons of the first bytes.
+  // and, for most lines, one look at their first byte that is no blank.
   LineActions step(std::string_view line) {
-    // Most lines begin with none of S, F and E: they are copied or passed
-    // over after one comparison of their first byte.
-    const char first = line.empty() ? '\0' : line.front();
-    if (first != 'S' && first != 'F' && first != 'E') [[likely]] return ordinaryLine();
-    return stepOnKeyword(line);
+    const RecognisedLine seen = recogniseLine(line);
+    if (seen.kind == LineKind::kOther) [[likely]] return ordinaryLine();
+    return stepOnKeyword(line, seen);
   }
 
   // The end of the source: true when a routine file is still open (its
@@ -89,6 +88,7 @@ class RoutineSplitter {
   bool finish() {
     const bool unended = inRoutine_;
     inRoutine_ = false;
+    inLibrary_ = false;
     return unended;
   }
 
@@ -96,8 +96,8 @@ class RoutineSplitter {
   bool inRoutine() const { return inRoutine_; }
 
  private:
-  // step for a line that may begin with a keyword.
-  LineActions stepOnKeyword(std::string_view line);
+  // step for a line of one of the kinds that matter.
+  LineActions stepOnKeyword(std::string_view line, const RecognisedLine& seen);
   LineActions ordinaryLine() const {
     LineActions actions;
     actions.copy = inRoutine_ ? CopiedLine::kLine : CopiedLine::kNothing;
@@ -130,6 +130,7 @@ class RoutineSplitter {
 
   SplitRules rules_;
   bool inRoutine_ = false;
+  bool inLibrary_ = false;  // between a library block's start and its end
 };
 
 }  // namespace kestrin

@@ -42,17 +42,13 @@ const RoutineSpan* RoutineSpans::finish() {
   return &done_;
 }
 
-std::string_view listedRoutineName(std::string_view firstLine, RoutineKind kind) {
-  const std::size_t start = std::min(routineNameStart(kind) - 1, firstLine.size());
-  std::string_view name = firstLine.substr(start);
-  const std::size_t first = name.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  name.remove_prefix(first);
+std::string_view listedRoutineName(std::string_view firstLine) {
+  const std::string_view name = firstLine.substr(routineNameOffset(firstLine));
   return name.substr(0, name.find_first_of(" \t("));
 }
 
 std::string listingLine(const RoutineSpan& routine, std::string_view fileName) {
-  std::string line(listedRoutineName(routine.firstLineText, routine.kind));
+  std::string line(listedRoutineName(routine.firstLineText));
   for (char& c : line)
     if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
   line += routine.kind == RoutineKind::Sub ? "\tSUB\t" : "\tFUNCTION\t";
@@ -81,7 +77,7 @@ void listRoutinesForScripts(Program& program, const std::string& name) {
     const auto list = [&](const RoutineSpan* routine) {
       if (routine == nullptr) return;
       const std::string fileName =
-          routineFileNameFor(program, record, routine->kind, routine->firstLineText);
+          routineFileNameFor(program, record, routine->firstLineText);
       program.report.listedRoutine(listingLine(*routine, fileName));
     };
     while (!files.atEnd(state.inputChannel)) {

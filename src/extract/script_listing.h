@@ -5,15 +5,14 @@
 // would write -- and nothing written into the directory.
 //
 // The fields:
-// - name: the first line's text where the file name is taken from
-//   (after the keyword SUB or FUNCTION and one character), its leading
-//   blanks skipped, up to the first blank, tab or "(": whole, not cut to
-//   8 characters.  Empty when the line holds none ("SUB" alone).  A
-//   control byte (below 32, or 127) shows as "?": the source's bytes
-//   never steer the terminal that reads the listing.
-// - kind: SUB for a first line beginning "SUB", FUNCTION for one
-//   beginning "FUNCT", as the extraction takes them: "SUBTOTAL = 1" is a
-//   SUB named OTAL, "FUNCTIONAL x" a FUNCTION named L.
+// - name: the first line's text where the file name is taken from (the
+//   first byte after the keyword SUB or FUNCTION that is no blank), up to
+//   the first blank, tab or "(": whole, not cut to 8 characters.  Empty
+//   when the line holds none ("SUB" alone).  A control byte (below 32, or
+//   127) shows as "?": the source's bytes never steer the terminal that
+//   reads the listing.
+// - kind: SUB or FUNCTION, the first line's keyword, as the extraction
+//   takes them (line_kinds.h): "Private Sub Init" is a SUB named Init.
 // - first and end line, counted from 1.  The end line is the line that
 //   ends the routine; a routine that has none ends at the last line its
 //   routine file receives: the line before the first line that cuts it
@@ -65,7 +64,7 @@ class RoutineSpans {
 };
 
 // The name field of a routine's first line.
-std::string_view listedRoutineName(std::string_view firstLine, RoutineKind kind);
+std::string_view listedRoutineName(std::string_view firstLine);
 
 // One line of the listing, without its line end; the name field's
 // control bytes as "?".

@@ -3,7 +3,7 @@
 // file and a look at what stands at a name.
 //
 // Line rules: CR LF, CR and LF each end a line, NUL bytes are dropped,
-// byte 26 ends the text (see line_reader.h); lines are written with CR LF
+// byte 26 where a line would begin ends the text (see line_reader.h); lines are written with CR LF
 // or, when asked, LF alone.  Bytes pass through unchanged.
 // Every failure throws BasicError with the error number of its condition.
 //

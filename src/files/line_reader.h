@@ -2,12 +2,14 @@
 //
 // CR LF, CR and LF each end a line, whichever a text was saved with: a CR
 // takes an LF right behind it along, an LF takes nothing along.  NUL
-// bytes are dropped.  Byte 26 ends the text: it ends the line and is
-// never consumed, so everything behind it stays unread.  Bytes pass
-// through unchanged.
+// bytes are dropped.  Byte 26 where a line would begin (the first byte of
+// the text, or the byte right after a line end) ends the text, the
+// end-of-file mark DOS editors leave: it is never consumed, so everything
+// behind it stays unread.  Inside a line byte 26 is a byte of the line (a
+// code page 437 arrow in a string, say).  Bytes pass through unchanged.
 //
 // The bytes come from a ByteSource in large blocks; each line costs one
-// search for the first byte that matters (CR, LF, NUL or 26) and one copy
+// search for the first byte that matters (CR, LF or NUL) and one copy
 // into the caller's string, so reading costs no system call and no
 // allocation per line once the string has grown.
 #pragma once
@@ -42,7 +44,8 @@ class LineReader {
   explicit LineReader(ByteSource& source,
                       std::size_t blockSize = kDefaultBlock);
 
-  // True when nothing is left: no next byte, or byte 26 next.
+  // True when nothing is left: no next byte, or byte 26 next (asked where
+  // a line would begin).
   bool atEnd() {
     return !fill() || block_[pos_] == kEndOfText;
   }
@@ -61,7 +64,9 @@ class LineReader {
     const char* from = block_.get() + pos_;
     const char* stop = findLineByte(from, block_.get() + end_);
     const std::size_t length = static_cast<std::size_t>(stop - from);
-    if (pos_ + length + 1 < end_ && length <= kMaxLine && (*stop == kCr || *stop == kLf)) [[likely]] {
+    // A byte 26 first is the end of the text, which the slower way tells.
+    if (pos_ + length + 1 < end_ && *from != kEndOfText && length <= kMaxLine &&
+        (*stop == kCr || *stop == kLf)) [[likely]] {
       pos_ += length + 1;
       if (*stop == kCr && block_[pos_] == kLf) ++pos_;
       if (!sawLineEnd_) [[unlikely]] noteFirstLineEnd(*stop == kLf);
@@ -76,7 +81,7 @@ class LineReader {
   // end has been read).
   LineEnd lineEnd() const { return lineEnd_; }
 
-  // The first CR, LF, NUL or byte 26 in [from, end); `end` when none.
+  // The first CR, LF or NUL in [from, end); `end` when none.
   static const char* findLineByte(const char* from, const char* end);
   // The first byte in [from, end) that is no NUL; `end` when none.
   static const char* skipNuls(const char* from, const char* end);

@@ -44,7 +44,8 @@ TEST(ExtractAll, SubAndFunctionWithProgressRowAndSummary) {
 }
 
 TEST(ExtractAll, SourceWithoutRoutines) {
-  for (const char* bytes : {"", "\x1A" "SUB A\r\n", "REM nothing\r\n"}) {
+  for (const char* bytes : {"", "\x1A" "SUB A\r\n", "REM nothing\r\n", "REM\r\n\x1A" "SUB A\r\n",
+                            "SUBTOTAL = 1\r\nFUNCT.KEY = 3\r\nDECLARE SUB A ()\r\n"}) {
     SCOPED_TRACE(bytes);
     ExtractRig rig;
     rig.dir.write("plain.bas", bytes);
@@ -68,22 +69,43 @@ TEST(ExtractAll, NestedUnendedAndStrayLines) {
     std::vector<std::pair<std::string, std::vector<std::string>>> files;
   } cases[] = {
       {"a first line inside a routine begins the next one",
-       {"SUB Outer", "  a", "SUBTOTAL = 0", "  b", "END SUB", "  c"},
+       {"SUB Outer", "  a", "  Sub Inner", "  b", "END SUB", "  c"},
        {{"Outer.bas", {"'> SUB Outer <", "", "  a"}},
-        {"OTAL.bas", {"'> SUBTOTAL = 0 <", "", "  b", kSubEnd}}}},
+        {"Inner.bas", {"'>   Sub Inner <", "", "  b", kSubEnd}}}},
+      {"words that only begin like a keyword are body lines",
+       {"SUB Outer", "SUBTOTAL = 0", "SUBS = 5", "FUNCT.KEY = 3", "FUNCTX", "END SUBX",
+        "END FUNCT", "END SUB"},
+       {{"Outer.bas", {"'> SUB Outer <", "", "SUBTOTAL = 0", "SUBS = 5", "FUNCT.KEY = 3",
+                       "FUNCTX", "END SUBX", "END FUNCT", kSubEnd}}}},
       {"a routine without end line takes the rest of the source",
        {"REM", "SUB Tail", "  x", "  y"},
        {{"Tail.bas", {"'> SUB Tail <", "", "  x", "  y"}}}},
       {"end lines outside a routine are passed over",
        {"END SUB", "END FUNCTION", "SUB A", "END SUB", "END FUNCTION"},
        {{"A.bas", {"'> SUB A <", "", kSubEnd}}}},
-      {"only exact prefixes count; the footer follows the end line",
-       {"  SUB Out", "sub out", "SUB A", "  SUB Tidy", "sub tidy", "  END SUB",
-        "end sub", "END FUNCTION"},
-       {{"A.bas", {"'> SUB A <", "", "  SUB Tidy", "sub tidy", "  END SUB",
-                   "end sub", kFunctionEnd}}}},
+      {"any letter case, indented, after STATIC, PRIVATE or PUBLIC; the footer follows "
+       "the end line",
+       {"  Sub Tidy", "    x", "  End Sub", "static function f%", "end sub", "\tPrivate Sub P",
+        "\tEND\tFUNCTION", "Public Function Q&", "END  FUNCTION"},
+       {{"Tidy.bas", {"'>   Sub Tidy <", "", "    x", kSubEnd}},
+        {"f%.bas", {"'> static function f% <", "", kSubEnd}},
+        {"P.bas", {"'> \tPrivate Sub P <", "", kFunctionEnd}},
+        {"Q&.bas", {"'> Public Function Q& <", "", kFunctionEnd}}}},
+      {"a library block declares: its SUB and FUNCTION lines begin nothing",
+       {"DECLARE DYNAMIC LIBRARY \"user32\"", "  FUNCTION GetTick& ()", "  SUB Sleep (BYVAL n&)",
+        "  END SUB", "END DECLARE", "SUB Real", "END SUB"},
+       {{"Real.bas", {"'> SUB Real <", "", kSubEnd}}}},
+      {"a library block inside a routine is copied, its end lines end nothing",
+       {"SUB Host", "Declare Library", "  Sub Ext (x&)", "  End Sub", "End Declare", "  y",
+        "END SUB"},
+       {{"Host.bas", {"'> SUB Host <", "", "Declare Library", "  Sub Ext (x&)", "  End Sub",
+                      "End Declare", "  y", kSubEnd}}}},
+      {"byte 26 inside a line is a byte of the line",
+       {"SUB A", "  PRINT \"\x1A\"", "END SUB", "SUB B", "END SUB"},
+       {{"A.bas", {"'> SUB A <", "", "  PRINT \"\x1A\"", kSubEnd}},
+        {"B.bas", {"'> SUB B <", "", kSubEnd}}}},
       {"body bytes pass unchanged, long lines whole",
-       {"FUNCTION F", std::string(300, '\xB0'), "\t\x01\xFF", "END FUNCT"},
+       {"FUNCTION F", std::string(300, '\xB0'), "\t\x01\xFF", "END FUNCTION"},
        {{"F.bas",
          {"'> FUNCTION F <", "", std::string(300, '\xB0'), "\t\x01\xFF",
           kFunctionEnd}}}},

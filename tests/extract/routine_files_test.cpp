@@ -66,9 +66,11 @@ TEST(RoutineFile, NameTakenFromTheFirstLine) {
       {"SUB", "unknown.bas"},
       {"SUB ", "unknown.bas"},
       {"FUNCTION", "unknown.bas"},
-      {"SUB  Pad", " Pad.bas"},           // rest begins with a blank
-      {"SUBTOTAL = 1", "OTAL.bas"},       // any line beginning SUB
-      {"FUNCTIONAL x", "L.bas"},          // the name starts at position 10
+      {"SUB  Pad", "Pad.bas"},            // the name begins after the blanks
+      {"SUB\tTabbed", "Tabbed.bas"},      // or after a tab
+      {"sub lower", "lower.bas"},         // any letter case
+      {"  Private Sub Helper ()", "Helper.bas"},
+      {"static function Count% (x)", "Count%.bas"},
       {"SUB ../x", ".._x.bas"},           // never outside the directory
       {"SUB /etc/x", "_etc_x.bas"},
       {"SUB a\\b.c.d", "a_bcd.bas"},

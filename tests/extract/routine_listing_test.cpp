@@ -75,14 +75,20 @@ TEST(RoutineListing, EntriesOfEachKindOfLine) {
       {"SUB Beep", "SUB: Beep"},
       {"SUB A (x)", "SUB: A"},
       {"FUNCTION Total# (a, b)", "FNCT: Total#"},
-      {"FUNCKEY=1", "FNCT:"},  // FUNC, but shorter than ten characters
-      {"FUNCTIONS = FUNCTIONS + 1", "FNCT: ="},
       {"SUB FUNCKEY", "SUB: FUNCKEY"},
       {"SUB ", "SUB:"},
-      {"  SUB Indented", nullptr},
-      {"sub lower", nullptr},
-      {"function lower", nullptr},
+      {"SUB", "SUB:"},
+      {"SUB  Pad", "SUB: Pad"},
+      {"SUB\tTabbed", "SUB: Tabbed"},
+      {"  SUB Indented", "SUB: Indented"},
+      {"sub lower", "SUB: lower"},
+      {"function lower", "FNCT: lower"},
+      {"  Private Sub Helper ()", "SUB: Helper"},
+      {"STATIC FUNCTION Counter% ()", "FNCT: Counter%"},
+      {"FUNCKEY=1", nullptr},
+      {"FUNCTIONS = FUNCTIONS + 1", nullptr},
       {"SUBTOTAL = 0", nullptr},
+      {"END SUB", nullptr},
       {"DECLARE SUB Beep ()", nullptr},
   };
   for (const auto& c : cases) {
@@ -91,6 +97,15 @@ TEST(RoutineListing, EntriesOfEachKindOfLine) {
     rig.list(std::string(c.line) + "\r\n");
     EXPECT_EQ(trimmedRow(rig.screen(), 15), c.entry ? std::string(" ") + c.entry : "");
   }
+}
+
+// The lines of a library block declare routines that the extraction
+// does not take: they are not listed either.
+TEST(RoutineListing, LibraryBlocksGiveNoEntries) {
+  ListingRig rig;
+  rig.list("DECLARE DYNAMIC LIBRARY \"user32\"\r\n  FUNCTION GetTick& ()\r\n"
+           "END DECLARE\r\nSub Real\r\nEnd Sub\r\n");
+  EXPECT_EQ(trimmedRow(rig.screen(), 15), " SUB: Real");
 }
 
 TEST(RoutineListing, ScreenTextsPlacesAndColours) {

@@ -43,13 +43,17 @@ TEST(RoutineSpans, WhereEachRoutineStands) {
        {"SUB 2-4 SUB Hello (n)", "FUNCTION 5-6 FUNCTION F"}},
       {"cut short by the next first line, then unended",
        nullptr,
-       {"SUB A", "  a", "SUBTOTAL = 0", "FUNCTx", "  x", "  y"},
-       {"SUB 1-2 SUB A", "SUB 3-3 SUBTOTAL = 0", "FUNCTION 4-6 FUNCTx"}},
+       {"SUB A", "  a", "  Sub B", "function c", "  x", "  y"},
+       {"SUB 1-2 SUB A", "SUB 3-3   Sub B", "FUNCTION 4-6 function c"}},
       {"end lines outside a routine",
        nullptr,
        {"END SUB", "SUB A", "END FUNCTION", "END SUB"},
        {"SUB 2-3 SUB A"}},
-      {"no routine", nullptr, {"REM", "  SUB A", "sub a", "END SUB"}, {}},
+      {"no routine", nullptr, {"REM", "SUBTOTAL = 0", "FUNCT.KEY = 3", "END SUB"}, {}},
+      {"a library block begins and ends nothing",
+       nullptr,
+       {"DECLARE CUSTOMTYPE LIBRARY", "SUB X", "END SUB", "END DECLARE", "Sub Y", "End Sub"},
+       {"SUB 5-6 Sub Y"}},
       {"no lines", nullptr, {}, {}},
       {"the named form takes only wanted routines",
        "FOO",
@@ -75,25 +79,23 @@ TEST(RoutineSpans, WhereEachRoutineStands) {
 TEST(ScriptListing, NameField) {
   const struct {
     const char* firstLine;
-    RoutineKind kind;
     const char* name;
   } cases[] = {
-      {"SUB Hello (n)", RoutineKind::Sub, "Hello"},
-      {"SUB Hello(n)", RoutineKind::Sub, "Hello"},
-      {"SUB PrintReportHeader", RoutineKind::Sub, "PrintReportHeader"},  // whole
-      {"FUNCTION Max% (a%, b%)", RoutineKind::Function, "Max%"},
-      {"SUB Show.Menu STATIC", RoutineKind::Sub, "Show.Menu"},
-      {"SUB  Pad", RoutineKind::Sub, "Pad"},  // leading blanks skipped
-      {"SUB a\tb", RoutineKind::Sub, "a"},    // a tab would split the fields
-      {"SUB", RoutineKind::Sub, ""},
-      {"SUB   ", RoutineKind::Sub, ""},
-      {"SUB (x)", RoutineKind::Sub, ""},
-      {"SUBTOTAL = 1", RoutineKind::Sub, "OTAL"},  // where the file name starts
-      {"FUNCTIONAL x", RoutineKind::Function, "L"},
-      {"FUNCTx", RoutineKind::Function, ""},
+      {"SUB Hello (n)", "Hello"},
+      {"SUB Hello(n)", "Hello"},
+      {"SUB PrintReportHeader", "PrintReportHeader"},  // whole
+      {"FUNCTION Max% (a%, b%)", "Max%"},
+      {"SUB Show.Menu STATIC", "Show.Menu"},
+      {"SUB  Pad", "Pad"},  // leading blanks skipped
+      {"SUB\tTabbed", "Tabbed"},
+      {"SUB a\tb", "a"},  // a tab would split the fields
+      {"SUB", ""},
+      {"SUB   ", ""},
+      {"SUB (x)", ""},
+      {"  Private Sub Helper ()", "Helper"},
+      {"static function Count%", "Count%"},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(listedRoutineName(c.firstLine, c.kind), c.name) << c.firstLine;
+  for (const auto& c : cases) EXPECT_EQ(listedRoutineName(c.firstLine), c.name) << c.firstLine;
 }
 
 TEST(ScriptListing, LineHasFiveFieldsApartByTabs) {
@@ -227,12 +229,12 @@ TEST(ScriptListing, NamesTheFilesThatTheExtractionWrites) {
 
 TEST(ScriptListing, TheWholeLines) {
   ExtractRig rig(false, /*interactive=*/false);
-  rig.dir.write("src.bas", crlf({"SUB Hello (n)", "  PRINT n", "END SUB", "SUBTOTAL = 0",
+  rig.dir.write("src.bas", crlf({"SUB Hello (n)", "  PRINT n", "END SUB", "  Private Sub\tTidy",
                                  "FUNCTION Hello", "  x"}));
   rig.dir.write("Hello.bas", "PRINT 1\r\n");
   listRoutinesForScripts(rig.program, "src.bas");
   EXPECT_EQ(rig.report.listed, (Strings{"Hello\tSUB\t1\t3\tHello2.bas",
-                                        "OTAL\tSUB\t4\t4\tOTAL.bas",
+                                        "Tidy\tSUB\t4\t4\tTidy.bas",
                                         "Hello\tFUNCTION\t5\t6\tHello3.bas"}));
 }
 

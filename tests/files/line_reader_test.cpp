@@ -52,11 +52,16 @@ const std::vector<LineCase> kLineCases = {
     {"LF CR CR is three line ends", "A\n\r\rB", {"A", "", "", "B"}},
     {"a leading LF is an empty line", "\nA\r\n", {"", "A"}},
     {"the LF of CR LF is not text for the next line", "A\r\n\rB", {"A", "", "B"}},
-    {"byte 26 ends the text, never consumed", "A\x1A" "B\r\n", {"A"}},
-    {"byte 26 after a line end", "A\r\n\x1A" "B\r\n", {"A"}},
-    {"byte 26 after an LF", "A\n\x1A" "B\n", {"A"}},
-    {"byte 26 before an LF", "A\x1A\nB\n", {"A"}},
-    {"byte 26 after a CR", "A\r\x1A\nB", {"A"}},
+    {"byte 26 inside a line is a byte of it", "A\x1A" "B\r\n", {"A\x1A" "B"}},
+    {"byte 26 in a string", "PRINT \"\x1A\"\r\nSUB A\r\n", {"PRINT \"\x1A\"", "SUB A"}},
+    {"byte 26 at a line's end", "A\x1A\nB\n", {"A\x1A", "B"}},
+    {"byte 26 last in the text, inside a line", "A\x1A", {"A\x1A"}},
+    {"byte 26 after a line end ends the text", "A\r\n\x1A" "B\r\n", {"A"}},
+    {"byte 26 after an LF ends the text", "A\n\x1A" "B\n", {"A"}},
+    {"byte 26 after a CR ends the text", "A\r\x1A\nB", {"A"}},
+    {"byte 26 after an empty line ends the text", "A\r\n\r\n\x1A\r\n", {"A", ""}},
+    {"byte 26 after a dropped NUL is inside the line", std::string("A\n\0\x1A" "B\n", 6),
+     {"A", "\x1A" "B"}},
     {"NUL dropped", std::string("A\0B\r\n", 5), {"AB"}},
     {"NUL before an LF", std::string("A\0\nB", 5), {"A", "B"}},
     {"NUL after an LF", std::string("A\n\0B", 5), {"A", "B"}},
@@ -92,7 +97,7 @@ TEST(LineReader, ReadsLinesByTheLineRules) {
 }
 
 TEST(LineReader, ByteTwentySixStaysUnreadForEver) {
-  PieceSource source("A\x1A" "B", 1);
+  PieceSource source("A\n\x1A" "B", 1);
   LineReader reader(source, 2);
   std::string line;
   reader.readLine(line);
@@ -148,7 +153,7 @@ TEST(LineReader, TellsTheLineEndOfItsFirstLine) {
 TEST(LineReader, FindsTheFirstLineByteAtEveryOffset) {
   // The search goes sixteen bytes at a time; each byte that matters must
   // be found wherever it falls, behind bytes that only look like one.
-  for (char wanted : {'\r', '\n', '\0', '\x1A'}) {
+  for (char wanted : {'\r', '\n', '\0'}) {
     for (std::size_t at = 0; at < 40; ++at) {
       std::string bytes(48, 'x');
       for (std::size_t i = 0; i < at; i += 3) bytes[i] = '\t';
@@ -158,7 +163,8 @@ TEST(LineReader, FindsTheFirstLineByteAtEveryOffset) {
           << static_cast<int>(wanted) << " at " << at;
     }
   }
-  const std::string none(40, '\t');
+  std::string none(40, '\t');
+  none[17] = '\x1A';  // byte 26 inside a line matters not
   EXPECT_EQ(LineReader::findLineByte(none.data(), none.data() + none.size()),
             none.data() + none.size());
 }

@@ -1,6 +1,7 @@
 #include "extract/line_kinds.h"
 
 namespace kestrin {
+
 namespace {
 
 constexpr std::size_t kNone = std::string_view::npos;

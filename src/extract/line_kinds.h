@@ -83,12 +83,18 @@ RecognisedLine recogniseKeywordLine(std::string_view line, std::size_t at);
 
 // What `line` is.  Pure: the same line always gives the same answer.
 inline RecognisedLine recogniseLine(std::string_view line) {
-  for (std::size_t at = 0; at < line.size(); ++at) {
-    const std::uint8_t lead = line_kinds_detail::kLeadClasses[static_cast<unsigned char>(line[at])];
-    if (lead == line_kinds_detail::kMayBeKeyword) return recogniseKeywordLine(line, at);
-    if (lead == line_kinds_detail::kPlain) [[likely]] return {};
+  using namespace line_kinds_detail;
+  const auto* const first = reinterpret_cast<const unsigned char*>(line.data());
+  const auto* const end = first + line.size();
+  const unsigned char* at = first;
+  if (at == end) return {};
+  std::uint8_t lead = kLeadClasses[*at];
+  while (lead == kBlank) {
+    if (++at == end) return {};
+    lead = kLeadClasses[*at];
   }
-  return {};
+  if (lead == kPlain) [[likely]] return {};
+  return recogniseKeywordLine(line, static_cast<std::size_t>(at - first));
 }
 
 // Where the name begins on a routine's first line (see nameOffset); the

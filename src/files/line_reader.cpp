@@ -21,17 +21,17 @@ LineReader::LineReader(ByteSource& source, std::size_t blockSize)
 
 const char* LineReader::findLineByte(const char* from, const char* end) {
 #if defined(__SSE2__)
-  // Sixteen bytes at a time, each compared with the three bytes that
-  // matter: the first hit is the answer, whatever tabs the text holds.
-  const __m128i cr = _mm_set1_epi8(13);
-  const __m128i lf = _mm_set1_epi8(10);
-  const __m128i nul = _mm_setzero_si128();
+  // Sixteen bytes at a time: the three bytes that matter are all below 14,
+  // which text rarely holds otherwise (a tab, say), so one unsigned
+  // comparison finds the candidates and only those are looked at.
+  const __m128i highestCandidate = _mm_set1_epi8(13);
   for (; end - from >= 16; from += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
-                                      _mm_cmpeq_epi8(bytes, nul));
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-    if (mask != 0) return from + __builtin_ctz(mask);
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, highestCandidate), bytes);
+    for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(low)); mask != 0; mask &= mask - 1) {
+      const char* candidate = from + __builtin_ctz(mask);
+      if (isLineByte(*candidate)) return candidate;
+    }
   }
 #endif
   for (; from < end; ++from)

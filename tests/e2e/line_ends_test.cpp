@@ -5,17 +5,11 @@
 
 #include <string>
 
+#include "e2e/menu_steps.h"
 #include "e2e/pty_session.h"
 
 namespace kestrin::e2e {
 namespace {
-
-constexpr std::string_view kPrompt = "Enter Basic Program File Name to Print Subs & Functions: ";
-constexpr std::string_view kBackToMenu = "■ Press any key to return to Main Menu ■";
-
-bool atMenu(const PtySession& s) {
-  return s.text(21, 4, 57) == kPrompt && s.text(21, 61, 20) == std::string(20, ' ');
-}
 
 std::string withLfEnds(std::string text) {
   std::string out;
@@ -46,24 +40,10 @@ TEST(LineEndsTest, AnLfSourceIsExtractedAndListedLikeAnyOther) {
     EXPECT_TRUE(routine.ends_with("  <\n")) << name << ": no footer";
   }
 
-  // Keys typed before the prompt reads its line are thrown away: wait
-  // until the menu stands still.
-  s.settle();
-  s.send("L\r");
-  ASSERT_TRUE(s.waitForText(17, 1, " or [ENTER] to list files: ")) << s.screenDump();
-  s.send("unix\r");
-  ASSERT_TRUE(s.waitForText(23, 19, kBackToMenu)) << s.screenDump();
+  ASSERT_TRUE(listRoutinesOnScreen(s, "unix"));
   EXPECT_EQ(s.text(15, 2, 60),
             "SUB: ShowMenu  SUB: PrintRep  FNCT: Balance# FNCT: Max%     ");
-  // Only a key pressed while the listing waits ends it.
-  s.settle();
-  s.send(" ");
-  ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
-  s.settle();
-  s.send("Q\r");
-  const auto end = s.waitForExit();
-  ASSERT_TRUE(end.has_value()) << s.screenDump();
-  EXPECT_EQ(end->status, 0);
+  EXPECT_TRUE(quitAfterListing(s));
 }
 
 }  // namespace

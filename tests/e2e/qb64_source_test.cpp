@@ -12,17 +12,11 @@
 #include <vector>
 
 #include "e2e/batch_run.h"
+#include "e2e/menu_steps.h"
 #include "e2e/pty_session.h"
 
 namespace kestrin::e2e {
 namespace {
-
-constexpr std::string_view kPrompt = "Enter Basic Program File Name to Print Subs & Functions: ";
-constexpr std::string_view kBackToMenu = "■ Press any key to return to Main Menu ■";
-
-bool atMenu(const PtySession& s) {
-  return s.text(21, 4, 57) == kPrompt && s.text(21, 61, 20) == std::string(20, ' ');
-}
 
 std::string trimmed(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);
@@ -80,11 +74,7 @@ TEST(Qb64SourceTest, EveryRoutineUnderOneNameOnScreenInFilesAndInTheList) {
             "    If a% > b% Then Best% = a% Else Best% = b%\r\n'>  End of Function  <\r\n");
 
   // The on-screen listing: the same four names, in the same order.
-  s.settle();
-  s.send("L\r");
-  ASSERT_TRUE(s.waitForText(17, 1, " or [ENTER] to list files: ")) << s.screenDump();
-  s.send("qb64\r");
-  ASSERT_TRUE(s.waitForText(23, 19, kBackToMenu)) << s.screenDump();
+  ASSERT_TRUE(listRoutinesOnScreen(s, "qb64"));
   EXPECT_EQ(s.text(15, 2, 60), "SUB: Title     FNCT: Roll%    FNCT: Best%    SUB: Tally     ")
       << s.screenDump();
   std::vector<std::string> shown;
@@ -94,15 +84,7 @@ TEST(Qb64SourceTest, EveryRoutineUnderOneNameOnScreenInFilesAndInTheList) {
   }
   EXPECT_EQ(shown, kNames);
   EXPECT_EQ(s.rowText(16), "") << "one row of entries only";
-
-  s.settle();
-  s.send(" ");
-  ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
-  s.settle();
-  s.send("Q\r");
-  const auto end = s.waitForExit();
-  ASSERT_TRUE(end.has_value()) << s.screenDump();
-  EXPECT_EQ(end->status, 0);
+  EXPECT_TRUE(quitAfterListing(s));
 }
 
 }  // namespace

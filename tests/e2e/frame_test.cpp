@@ -444,6 +444,16 @@ bool atMenuIn24Rows(const PtySession& s) {
   return s.text(20, 4, 57) == kPrompt && s.text(20, 61, 20) == std::string(20, ' ');
 }
 
+// Back at the menu, Q ends the program with status 0.
+void quitFromTheMenuIn24Rows(PtySession& s) {
+  ASSERT_TRUE(s.waitUntil([&] { return atMenuIn24Rows(s); })) << s.screenDump();
+  s.settle();  // the menu throws away keys typed before it reads
+  s.send("Q\r");
+  const auto end = s.waitForExit();
+  ASSERT_TRUE(end.has_value()) << s.screenDump();
+  EXPECT_EQ(end->status, 0);
+}
+
 TEST(Window24Test, AWholeRunAt80x24) {
   ScratchDirectory dir;
   for (const char* name : {"demo.bas", "sorting.bas", "strings.bas"}) dir.copyDemo(name);
@@ -486,14 +496,9 @@ TEST(Window24Test, AWholeRunAt80x24) {
   EXPECT_EQ(s.text(14, 2, 13), "SUB: ShowMenu");
   s.settle();
   s.send(" ");
-  ASSERT_TRUE(s.waitUntil([&] { return atMenuIn24Rows(s); })) << s.screenDump();
-  s.settle();
 
   // The quit: the farewell band one row up, the shell below it.
-  s.send("Q\r");
-  const auto end = s.waitForExit();
-  ASSERT_TRUE(end.has_value()) << s.screenDump();
-  EXPECT_EQ(end->status, 0);
+  quitFromTheMenuIn24Rows(s);
   EXPECT_EQ(s.text(17, 20, 34), " ■ Thank you for using KESTRIN! ■ ") << s.screenDump();
   EXPECT_EQ(s.cursorRow(), 22);
   EXPECT_EQ(s.cursorCol(), 1);
@@ -530,12 +535,7 @@ TEST(Window24Test, AResizeBetween24And25RowsRedrawsAtOnce) {
 
   s.send("mo\r");  // the answer goes on where it stood
   ASSERT_TRUE(s.waitForText(22, 1, "  Error: demo.bas does not exist in this directory")) << s.screenDump();
-  ASSERT_TRUE(s.waitUntil([&] { return atMenuIn24Rows(s); })) << s.screenDump();
-  s.settle();
-  s.send("Q\r");
-  const auto end = s.waitForExit();
-  ASSERT_TRUE(end.has_value()) << s.screenDump();
-  EXPECT_EQ(end->status, 0);
+  quitFromTheMenuIn24Rows(s);
 }
 
 // A terminal description with padding: it is honoured, never shown.

@@ -41,6 +41,16 @@ bool atMenu(const PtySession& s) {
   return s.text(21, 4, 57) == kPrompt && s.text(21, 61, 20) == std::string(20, ' ');
 }
 
+// Back at the menu, Q ends the program with status 0.
+void quitFromTheMenu(PtySession& s) {
+  ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
+  s.settle();  // the menu throws away keys typed before it reads
+  s.send("Q\r");
+  const auto end = s.waitForExit();
+  ASSERT_TRUE(end.has_value()) << s.screenDump();
+  EXPECT_EQ(end->status, 0);
+}
+
 // The colour of the last non-blank cell of a text placed at row, col.
 int colourOf(const PtySession& s, int row, int col, std::string_view text) {
   return s.cell(row, col + static_cast<int>(text.size()) - 1).fgPc();
@@ -242,12 +252,7 @@ TEST_P(RoutineGridTest, IsReadPageByPage) {
     EXPECT_EQ(s.rowText(25), "");
     s.send(" ");
   }
-  ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
-  s.settle();
-  s.send("Q\r");
-  const auto end = s.waitForExit();
-  ASSERT_TRUE(end.has_value()) << s.screenDump();
-  EXPECT_EQ(end->status, 0);
+  quitFromTheMenu(s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Routines, RoutineGridTest, ::testing::Values(45, 50, 60, 100),
@@ -292,12 +297,7 @@ TEST(MenuTest, AnUnreadableDirectorySaysWhy) {
   EXPECT_EQ(s.cell(16, 2).fgPc(), kLightRed);
   s.settle();
   s.send("x");
-  ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
-  s.settle();
-  s.send("Q\r");
-  const auto end = s.waitForExit();
-  ASSERT_TRUE(end.has_value()) << s.screenDump();
-  EXPECT_EQ(end->status, 0);
+  quitFromTheMenu(s);
 }
 
 // An answer at the menu's prompt that the menu refuses.

@@ -22,6 +22,19 @@ std::vector<std::int16_t> wavSamples(const std::string& bytes) {
   return samples;
 }
 
+// The frequency of a square wave, from the whole half-periods between
+// its first and last sign change; 0 when it holds fewer than three.
+double frequencyOf(const std::vector<std::int16_t>& sound, std::size_t from, std::size_t to) {
+  std::vector<std::size_t> changes;
+  for (std::size_t i = from + 1; i < to && i < sound.size(); ++i) {
+    if ((sound[i] > 0) != (sound[i - 1] > 0)) changes.push_back(i);
+  }
+  if (changes.size() < 3) return 0;
+  const double halfPeriods = static_cast<double>(changes.size() - 1);
+  const double frames = static_cast<double>(changes.back() - changes.front());
+  return 44100.0 * halfPeriods / (2.0 * frames);
+}
+
 TEST(SoundTest, TheRecordingHoldsTheTitleChime) {
   ScratchDirectory dir;
   SessionOptions options;
@@ -55,30 +68,8 @@ TEST(SoundTest, TheRecordingHoldsTheTitleChime) {
   const int hz[8] = {1000, 750, 1400, 1050, 1800, 1350, 2200, 1650};
   for (std::size_t t = 0; t < 8; ++t) {
     const std::size_t from = first + t * kToneFrames;
-    // The whole half-periods between the tone's first and last sign
-    // change give its frequency.
-    std::vector<std::size_t> changes;
-    for (std::size_t i = from + 1; i < from + kToneFrames && i < sound.size(); ++i) {
-      if ((sound[i] > 0) != (sound[i - 1] > 0)) changes.push_back(i);
-    }
-    ASSERT_GE(changes.size(), 3u) << "tone " << t + 1;
-    const double halfPeriods = static_cast<double>(changes.size() - 1);
-    const double frames = static_cast<double>(changes.back() - changes.front());
-    EXPECT_NEAR(44100.0 * halfPeriods / (2.0 * frames), hz[t], hz[t] * 0.03) << "tone " << t + 1;
+    EXPECT_NEAR(frequencyOf(sound, from, from + kToneFrames), hz[t], hz[t] * 0.03) << "tone " << t + 1;
   }
-}
-
-// The frequency of a square wave, from the whole half-periods between
-// its first and last sign change; 0 when it holds fewer than three.
-double frequencyOf(const std::vector<std::int16_t>& sound, std::size_t from, std::size_t to) {
-  std::vector<std::size_t> changes;
-  for (std::size_t i = from + 1; i < to && i < sound.size(); ++i) {
-    if ((sound[i] > 0) != (sound[i - 1] > 0)) changes.push_back(i);
-  }
-  if (changes.size() < 3) return 0;
-  const double halfPeriods = static_cast<double>(changes.size() - 1);
-  const double frames = static_cast<double>(changes.back() - changes.front());
-  return 44100.0 * halfPeriods / (2.0 * frames);
 }
 
 // The farewell's chime is the last thing Kestrin sounds, and the program

@@ -42,6 +42,8 @@ TEST(AlsaSpeakerTest, AMissingDeviceCannotSoundAndSaysNothing) {
     AlsaSpeaker speaker(clock, "hw:CARD=KestrinNoSuchCard");
     EXPECT_FALSE(speaker.canSound());
     speaker.play(1000, Nanos{0}, milliseconds(5));  // harmless
+    speaker.drain();
+    EXPECT_EQ(clock.now(), Nanos{0}) << "nothing to wait for";
     speaker.silence();
   }
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
@@ -59,6 +61,10 @@ TEST(AlsaSpeakerTest, PlaysTheSquareWaveOfEachTone) {
     speaker.play(1000, Nanos{0}, length);
     clock.advance(length);
     speaker.play(750, length, length);
+    // Letting the device play what it holds waits on the program's clock,
+    // at most for the device's whole buffer.
+    speaker.drain();
+    EXPECT_LE(clock.now(), length + milliseconds(250));
   }
   std::vector<std::int16_t> expected(static_cast<std::size_t>(2 * frameAt(length)));
   fillSquareWave(1000, 0, std::span(expected).first(expected.size() / 2));

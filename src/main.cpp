@@ -29,6 +29,8 @@
 #include "console/system_clock.h"
 #include "console/terminal.h"
 #include "console/wav_recorder.h"
+#include "files/output_directory.h"
+#include "app/source_operands.h"
 #include "program/report.h"
 
 namespace {
@@ -110,11 +112,9 @@ int endBySignal(int signal) {
 // re-raised once the files are stored, the devices closed (a sound
 // recording is written as its speaker goes) and the terminal given back.
 kestrin::ProgramEnd run(kestrin::Console& console, kestrin::Report& report,
-                        const std::vector<std::string>& args,
-                        kestrin::Work work = kestrin::Work::kExtract,
-                        const std::vector<kestrin::FileIdentity>& keptUnwritten = {}) {
+                        const std::vector<std::string>& args, const kestrin::RunSettings& settings) {
   try {
-    return kestrin::runProgram(console, report, args, kestrin::systemDisk(), work, keptUnwritten);
+    return kestrin::runProgram(console, report, args, kestrin::systemDisk(), settings);
   } catch (const std::bad_alloc&) {
     // Before the trap was in force, or while it ended the program.
     return {1, 0, {std::strerror(ENOMEM)}, true};
@@ -189,6 +189,31 @@ int runKestrin(int argc, char** argv) {
     print(stderr, "kestrin: needs a terminal, or a source file name to extract (see kestrin --help)\n");
     return 2;
   }
+  if (listing && options.each) {
+    print(stderr, "kestrin: options '--list' and '--each' do not go together\nTry 'kestrin --help'.\n");
+    return 2;
+  }
+  if (!options.each) {
+    if (const std::string refusal = kestrin::refusedSecondOperand(kestrin::systemDisk(), args);
+        !refusal.empty()) {
+      std::fprintf(stderr, "kestrin: %s\n", refusal.c_str());
+      return 2;
+    }
+  }
+  // The output directory, made when missing, before anything is drawn.
+  std::optional<kestrin::OutputDirectory> output;
+  kestrin::RunSettings settings;
+  settings.work = listing ? kestrin::Work::kListForScripts : kestrin::Work::kExtract;
+  settings.each = options.each;
+  if (!options.outputDirectory.empty()) {
+    output.emplace(options.outputDirectory);
+    if (!output->isOpen()) {
+      std::fprintf(stderr, "kestrin: %s: %s\n", output->path().c_str(), output->failure().c_str());
+      return 2;
+    }
+    settings.outputDirectory = output->descriptor();
+    settings.outputPath = output->path();
+  }
 
   kestrin::SystemClock clock;
   // Before the terminal is opened, so that ncurses leaves the signals to it.
@@ -199,12 +224,8 @@ int runKestrin(int argc, char** argv) {
     kestrin::BatchKeyboard keyboard(&signals);
     kestrin::MuteSpeaker speaker;
     kestrin::Console console({display, keyboard, speaker, clock}, noColorWanted(), false);
-    // The listing's messages are Kestrin's word to a script.
-    kestrin::StreamReport report(stdout, stderr,
-                                 listing ? kestrin::StreamReport::Messages::kAsOwnWords
-                                         : kestrin::StreamReport::Messages::kAsShown);
-    kestrin::ProgramEnd end =
-        run(console, report, args, listing ? kestrin::Work::kListForScripts : kestrin::Work::kExtract);
+    kestrin::StreamReport report(stdout, stderr);
+    kestrin::ProgramEnd end = run(console, report, args, settings);
     // Standard output only names what was written (or listed): the work
     // has gone on to its end, and only now is its failure told.
     if (const int error = report.finishOut(); error != 0)
@@ -235,19 +256,14 @@ int runKestrin(int argc, char** argv) {
   kestrin::ScreenReport report;
   kestrin::Console console({*terminal, *terminal, *speaker, clock}, terminal->monochrome(), true);
   // No routine file goes into the recording's file.
-  std::vector<kestrin::FileIdentity> recording;
-  if (recorder != nullptr) recording.push_back({recorder->device(), recorder->inode()});
-  kestrin::ProgramEnd end = run(console, report, args, kestrin::Work::kExtract, recording);
+  if (recorder != nullptr) settings.keptUnwritten.push_back({recorder->device(), recorder->inode()});
+  kestrin::ProgramEnd end = run(console, report, args, settings);
   if (recorder != nullptr && !recorder->close())
     addFailure(end, recorder->path().string() + ": " + std::strerror(recorder->closeError()));
   terminal->restore();
-  // The farewell has covered the message of a failed run: it is said
-  // again, first, where the shell shows it, followed by what the program
-  // kept to say once the screen was done with (why a name was refused).
-  std::vector<std::string> words;
-  if (end.programFailed && !report.lastMessage().empty())
-    words.push_back(kestrin::plainMessage(report.lastMessage()));
-  words.insert(words.end(), report.closingLines().begin(), report.closingLines().end());
+  // The farewell has covered what went wrong: it is said first, where
+  // the shell shows it, in the words a script is told.
+  const std::vector<std::string>& words = report.closingLines();
   end.lastWords.insert(end.lastWords.begin(), words.begin(), words.end());
   return finish(end);
 }

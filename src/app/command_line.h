@@ -17,4 +17,16 @@ std::string commandTailOf(const std::vector<std::string>& args);
 // ends the program with the notice "Bad Filename".  Error trap line 1200.
 void parseCommandLine(Program& program);
 
+// One source of a run of several (kestrin --each): `operand` is a file
+// part alone, with no routine name; state.commandTail and state.entry as
+// parseCommandLine leaves them.  Line 1200.
+void parseSourceOperand(Program& program, const std::string& operand);
+
+// The first argument names its source file exactly as given (see
+// namesSourceAsGiven): state.entry is that argument, state.sourceAsGiven
+// 1, state.commandTail not empty, and the other arguments make the
+// routine name (a slash before it or not), as parseCommandLine takes it.
+// Line 1200.
+void takeSourceAsGiven(Program& program, const std::vector<std::string>& args);
+
 }  // namespace kestrin

@@ -6,10 +6,12 @@
 
 #include "app/command_line.h"
 #include "app/main_menu.h"
+#include "app/source_operands.h"
 #include "basic/basic_error.h"
 #include "basic/trap_lines.h"
 #include "extract/extract_all.h"
 #include "extract/extract_named.h"
+#include "extract/extraction_record.h"
 #include "extract/routine_listing.h"
 #include "extract/script_listing.h"
 #include "program/error_trap.h"
@@ -18,43 +20,99 @@
 namespace kestrin {
 namespace {
 
+// The work on the accepted source state.entry: its listing for scripts,
+// or the extraction (given its own copy of the name).
+void workOnSource(Program& program, Work work) {
+  SharedState& state = program.state;
+  if (work == Work::kListForScripts) {
+    listRoutinesForScripts(program, state.entry);
+    return;
+  }
+  const std::string name = state.entry;
+  if (state.targetName.empty())
+    extractAllRoutines(program, name);
+  else
+    extractNamedRoutine(program, name);
+}
+
 // The menu and the work chosen there, until the program ends.
 [[noreturn]] void runMainLoop(Program& program, Work work) {
   SharedState& state = program.state;
   for (;;) {
     runMainMenu(program);
-    if (work == Work::kListForScripts) {
-      listRoutinesForScripts(program, state.entry);
-      sayFarewell(program);
-    }
     if (state.listToScreen == 1) {
       listRoutineNames(program);
       state.listToScreen = 0;
       showTitle(program);
       continue;
     }
-    // The extraction is given its own copy of the name.  A run started
-    // with a command tail ends after its one extraction, here and only
-    // here; from the menu, the title comes back and the menu follows.
-    const std::string name = state.entry;
-    if (state.targetName.empty())
-      extractAllRoutines(program, name);
-    else
-      extractNamedRoutine(program, name);
+    // A run started with a command tail ends after its one piece of
+    // work, here and only here; from the menu, the title comes back and
+    // the menu follows.
+    workOnSource(program, work);
     if (!state.commandTail.empty()) sayFarewell(program);
     showTitle(program);
   }
 }
 
+// kestrin --each: every argument a source, extracted in turn, all into
+// one record, so that no routine file of the run replaces another.  A
+// source that is refused or fails is said (the trap's row, its words for
+// the shell), what it left open is closed, and the next one is taken;
+// the run then ends with status 1.
+[[noreturn]] void extractEach(Program& program, const std::vector<std::string>& sources) {
+  SharedState& state = program.state;
+  ExtractionRecord run(ExtractionRecord::Scope::kWholeRun);
+  program.severalSources = true;
+  bool failed = false;
+  for (const std::string& source : sources) {
+    const int statusBefore = program.exitStatus;
+    try {
+      if (namesSourceAsGiven(program.files.disk(), source)) {
+        takeSourceAsGiven(program, {source});
+      } else {
+        parseSourceOperand(program, source);
+        runMainMenu(program);
+      }
+      const std::string name = state.entry;
+      extractAllRoutines(program, name, run);
+    } catch (const BasicError& error) {
+      // The trap's own report, without its farewell.
+      program.files.abandonAll();
+      state.inRoutine = 0;
+      try {
+        showRuntimeError(program, error, error.lineNumber() != 0 ? error.lineNumber() : trap_line::kDriver);
+      } catch (const BasicError&) {
+      }
+    } catch (const SourceGivenUp&) {
+      program.files.abandonAll();
+      state.inRoutine = 0;
+    }
+    if (program.exitStatus != 0) failed = true;
+    program.exitStatus = statusBefore;
+  }
+  program.severalSources = false;
+  program.exitStatus = failed ? 1 : 0;
+  sayFarewell(program);
+}
+
 // Start-up and the main loop, every statement of the driver in line 10.
-void runTrapped(Program& program, const std::vector<std::string>& args, Work work) {
+void runTrapped(Program& program, const std::vector<std::string>& args, const RunSettings& settings) {
   atLine(trap_line::kDriver, [&] {
     detectDisplay(program);
     if (program.state.displayMode == "C") program.console.setColor(14, 1);
     showTitle(program);
+    if (settings.each) extractEach(program, args);
+    // A source named exactly as given is that file: no menu, no name
+    // rules; the run makes its one pass and ends.
+    if (!args.empty() && namesSourceAsGiven(program.files.disk(), args.front())) {
+      takeSourceAsGiven(program, args);
+      workOnSource(program, settings.work);
+      sayFarewell(program);
+    }
     program.state.commandTail = commandTailOf(args);
     parseCommandLine(program);
-    runMainLoop(program, work);
+    runMainLoop(program, settings.work);
   });
 }
 
@@ -101,20 +159,22 @@ void detectDisplay(Program& program) {
 }
 
 ProgramEnd runProgram(Console& console, Report& report, const std::vector<std::string>& args,
-                      Disk& disk, Work work, const std::vector<FileIdentity>& keptUnwritten) {
+                      Disk& disk, const RunSettings& settings) {
   // Made first, so that its end action (storing and closing the channels
   // still open) is registered before anything can end the program.
   FileChannels files(console, disk);
-  for (const FileIdentity& file : keptUnwritten) files.keepUnwritten(file);
+  for (const FileIdentity& file : settings.keptUnwritten) files.keepUnwritten(file);
+  if (settings.outputDirectory != AT_FDCWD)
+    files.setOutputDirectory(settings.outputDirectory, settings.outputPath);
   Program program{SharedState{}, console, files, report};
   try {
     try {
-      runTrapped(program, args, work);
+      runTrapped(program, args, settings);
     } catch (const BasicError& error) {
       // The trap: the stretch that claimed the error gives its line.
       const int line = error.lineNumber() != 0 ? error.lineNumber() : trap_line::kDriver;
       try {
-        onRuntimeError(program, error.errorNumber(), line);
+        onRuntimeError(program, error, line);
       } catch (const BasicError&) {
         return withLastWords(endAtOnce(console), files);
       } catch (const std::bad_alloc&) {

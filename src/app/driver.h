@@ -17,6 +17,20 @@ namespace kestrin {
 // its routines, or list them for a script (kestrin --list).
 enum class Work { kExtract, kListForScripts };
 
+// How a run was asked for, beyond its command tail.
+struct RunSettings {
+  Work work = Work::kExtract;
+  // kestrin --each: every argument is a source, extracted in turn.
+  bool each = false;
+  // The directory routine files go into (kestrin -o DIR): its descriptor
+  // (AT_FDCWD: the current directory) and its path as given.
+  int outputDirectory = AT_FDCWD;
+  std::string outputPath;
+  // Files that the program writes beside the channels (the sound
+  // recording), which no routine file may go into.
+  std::vector<FileIdentity> keptUnwritten;
+};
+
 // Runs the whole program on the given console with the command-line
 // arguments (without the program's name).  It owns the SharedState and
 // the FileChannels on `disk` (whose end action it registers at start) and
@@ -24,13 +38,12 @@ enum class Work { kExtract, kListForScripts };
 // it, so that main() can re-raise the signal, and the last words for
 // standard error.  With Work::kListForScripts the source that `args`
 // name is listed instead of extracted (the tail taken and checked as for
-// an extraction), and the program ends after it with status 0.
-// `keptUnwritten`: files that the program writes beside the channels
-// (the sound recording), which no routine file may go into.
+// an extraction), and the program ends after it with status 0.  With
+// `each`, every argument is a source of its own, extracted in turn; a
+// source that fails is said and the others are still done (status 1).
 ProgramEnd runProgram(Console& console, Report& report,
                       const std::vector<std::string>& args,
-                      Disk& disk = systemDisk(), Work work = Work::kExtract,
-                      const std::vector<FileIdentity>& keptUnwritten = {});
+                      Disk& disk = systemDisk(), const RunSettings& settings = {});
 
 void detectDisplay(Program& program);
 

@@ -130,21 +130,22 @@ class MenuPass {
       // listing prompt (left by the title), 10 for the command tail.
       console_.print(" " + std::string(kBlankError) + " ");
       program_.report.message(kBlankError);
+      if (!state_.commandTail.empty())
+        reportFailure(program_, state_.entry, kBlankError.substr(kBlankError.find(' ') + 1));
       return refuse(0.2f);
     }
     if (state_.entry.find(".bas") == std::string::npos) {
       if (state_.entry.size() < 9)
         state_.entry += ".bas";
       else
-        showErrorNotice(program_, "Unacceptable filename: Read documentation",
-                        AfterNotice::EndProgram);
+        refuseName("Unacceptable filename: Read documentation", AfterNotice::EndProgram);
     }
     state_.candidateName = state_.entry;
     validateSourceName(program_);
     // The notice "Bad File Name" has been shown and paused already.  A
     // name from the command tail ends the run, which then says why.
     if (state_.badName == 1) {
-      if (!state_.commandTail.empty()) program_.report.closingLine(kSourceNameRule);
+      if (!state_.commandTail.empty()) tellRefusal(program_, state_.entry, "Bad File Name");
       return startAfreshOrEnd();
     }
     if (state_.fileFound == 0) {
@@ -153,6 +154,8 @@ class MenuPass {
       const std::string missing = state_.entry + " does not exist in this directory";
       console_.printLine(missing);
       program_.report.message("Error: " + missing);
+      if (!state_.commandTail.empty())
+        reportFailure(program_, state_.entry, "does not exist in this directory");
       return refuse(0.2f);
     }
     return PassEnd::kAccepted;
@@ -166,10 +169,16 @@ class MenuPass {
 
   // A typed name may be typed again; a name from the command tail would
   // come back unchanged on every pass, so the program ends instead.
+  // A notice that ends the program, and its words for the shell.
+  void refuseName(std::string_view message, AfterNotice after) {
+    tellRefusal(program_, state_.entry, message);
+    showErrorNotice(program_, message, after);
+  }
+
   PassEnd startAfreshOrEnd() {
     if (!state_.commandTail.empty()) {
       program_.exitStatus = 1;
-      sayFarewell(program_);
+      endRunOrSource(program_);
     }
     showTitle(program_);
     return PassEnd::kAfresh;

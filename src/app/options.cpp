@@ -24,6 +24,17 @@ Options parseOptions(const std::vector<std::string>& args) {
       return stop(Options::Action::kVersion);
     } else if (arg == "--list") {
       options.listForScripts = true;
+    } else if (arg == "--each") {
+      options.each = true;
+    } else if (arg == "-o" || arg == "--output") {
+      if (i + 1 == args.size() || args[i + 1].empty())
+        return stop(Options::Action::kRefuse, "option '" + arg + "' needs a directory");
+      options.outputDirectory = args[++i];
+    } else if (arg.starts_with("--output=")) {
+      if (arg.size() == 9) return stop(Options::Action::kRefuse, "option '--output' needs a directory");
+      options.outputDirectory = arg.substr(9);
+    } else if (arg.starts_with("-o") && !arg.starts_with("--")) {
+      options.outputDirectory = arg.substr(2);
     } else if (arg == "-C") {
       if (i + 1 == args.size()) return stop(Options::Action::kRefuse, "option '-C' needs a directory");
       options.directories.push_back(args[++i]);

@@ -6,6 +6,11 @@
 //                   turn, each from the one before, as with make and tar)
 //   --list          list the routines of the source that the command
 //                   tail names, for a script, instead of extracting them
+//   -o DIR, -oDIR, --output DIR, --output=DIR
+//                   routine files go into DIR, made when missing (the
+//                   last one given counts)
+//   --each          every argument of the tail is a source, extracted
+//                   in turn
 //   --              the end of the options: every argument after it
 //                   belongs to the command tail
 //
@@ -31,6 +36,10 @@ struct Options {
   bool listForScripts = false;
   // The directories of -C, in the order given.
   std::vector<std::string> directories;
+  // The output directory of -o; empty when none was given.
+  std::string outputDirectory;
+  // --each: every argument of the tail is a source.
+  bool each = false;
   // The arguments that make the command tail.
   std::vector<std::string> tail;
 };

@@ -27,6 +27,11 @@ bool isAcceptedCharacter(unsigned char c) {
 
 }  // namespace
 
+void tellRefusal(Program& program, std::string_view name, std::string_view reason) {
+  reportFailure(program, name, reason);
+  program.report.closingLine(kSourceNameRule);
+}
+
 void validateSourceName(Program& program) {
   atLine(trap_line::kSourceName, [&] {
     SharedState& state = program.state;
@@ -41,8 +46,10 @@ void validateSourceName(Program& program) {
 
     // The last four characters cannot be taken from a shorter name.
     if (name.size() < 4) throw BasicError(5);
-    if (name.compare(name.size() - 4, 4, ".bas") != 0)
+    if (name.compare(name.size() - 4, 4, ".bas") != 0) {
+      tellRefusal(program, name, "file does not end in .bas");
       showErrorNotice(program, "file does not end in .bas", AfterNotice::EndProgram);
+    }
 
     if (state.badName == 1) return;
 

@@ -12,6 +12,10 @@ constexpr std::string_view kSourceNameRule =
 
 struct Program;
 
+// A refused source name told to the shell: "NAME: reason", then the rule
+// that a source name follows; the run's status becomes 1.
+void tellRefusal(Program& program, std::string_view name, std::string_view reason);
+
 // Checks state.candidateName (length, characters, ".bas" at the end) and
 // whether a non-empty file of that name exists; sets state.badName and
 // state.fileFound.  Error trap line 200.

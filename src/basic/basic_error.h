@@ -25,8 +25,22 @@ namespace kestrin {
 class BasicError : public std::exception {
  public:
   explicit BasicError(int errorNumber) : errorNumber_(errorNumber) {}
+  // A failure of the system: `systemError` is the errno value that the
+  // failing call gave (0 when it gave none).
+  BasicError(int errorNumber, int systemError)
+      : errorNumber_(errorNumber), systemError_(systemError) {}
 
   int errorNumber() const { return errorNumber_; }
+  // The system's reason (an errno value); 0 when the error is Kestrin's
+  // own finding (a file already open, a line too long).
+  int systemError() const { return systemError_; }
+  // The file the failing operation was working on, as the user names it;
+  // empty until the operation that knows it has claimed the error.  The
+  // innermost claim counts, as for the line number.
+  const std::string& fileName() const { return fileName_; }
+  void claimFile(std::string name) {
+    if (fileName_.empty()) fileName_ = std::move(name);
+  }
   // 0 until a numbered stretch has claimed the error.
   int lineNumber() const { return lineNumber_; }
   void claimLine(int line) {
@@ -37,7 +51,9 @@ class BasicError : public std::exception {
 
  private:
   int errorNumber_;
+  int systemError_ = 0;
   int lineNumber_ = 0;
+  std::string fileName_;
 };
 
 // BASIC's error 7, "Out of memory": what memory that runs out becomes.

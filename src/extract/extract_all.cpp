@@ -32,6 +32,7 @@ void showSummary(Program& program, const std::string& name) {
     console.print(" ]");
     program.report.message("[ NO Subs or Functions found in " + upperName +
                            " ]");
+    program.report.scriptNote(name + ": no SUB or FUNCTION found");
     console.pause(2);
   } else {
     program.report.message("* COMPLETED!! *");
@@ -44,6 +45,10 @@ void showSummary(Program& program, const std::string& name) {
 
 void extractAllRoutines(Program& program, const std::string& name) {
   ExtractionRecord record;
+  extractAllRoutines(program, name, record);
+}
+
+void extractAllRoutines(Program& program, const std::string& name, ExtractionRecord& record) {
   atLine(trap_line::kExtractAll, [&] {
     beginExtraction(program, record, name);
 

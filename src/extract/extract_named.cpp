@@ -10,6 +10,7 @@
 #include "extract/progress_row.h"
 #include "extract/routine_in_work.h"
 #include "extract/routine_splitter.h"
+#include "program/error_trap.h"
 #include "program/program.h"
 
 namespace kestrin {
@@ -40,13 +41,17 @@ void showOutcome(Program& program, const std::string& name) {
     console.printLine(" *");
     program.report.message("* " + state.targetName + " Not Found In " +
                            upperName + " *");
+    reportNotFound(program, name);
     playChime(console, 0.7f);
     console.pause(2);
-    program.exitStatus = 1;
   }
 }
 
 }  // namespace
+
+void reportNotFound(Program& program, const std::string& name) {
+  reportFailure(program, name, "no SUB or FUNCTION holds " + program.state.targetName);
+}
 
 void extractNamedRoutine(Program& program, const std::string& name) {
   ExtractionRecord record;

@@ -7,6 +7,7 @@ namespace kestrin {
 
 void ExtractionRecord::start(std::string_view sourceName) {
   source_ = lowerCased(sourceName);
+  if (scope_ == Scope::kWholeRun) return;
   written_.clear();
   files_.clear();
   nextNumber_.clear();

@@ -14,7 +14,16 @@ namespace kestrin {
 
 class ExtractionRecord {
  public:
-  // Forgets the previous extraction; `sourceName` is the file now read.
+  // What a record holds: the routine files of one extraction (each start
+  // forgets the last one's), or of every extraction of the run (kestrin
+  // --each), so that no routine file of the run replaces another.
+  enum class Scope { kOneExtraction, kWholeRun };
+  explicit ExtractionRecord(Scope scope = Scope::kOneExtraction) : scope_(scope) {}
+
+  // Begins an extraction of the file `sourceName` (empty: a source that
+  // no routine file's name can reach); forgets the previous extraction's
+  // routine files unless the record holds the whole run's.  The sources
+  // of a whole run all stay taken.
   void start(std::string_view sourceName);
   // The file the source name reached when it was opened.
   void recordSource(FileIdentity source);
@@ -43,6 +52,7 @@ class ExtractionRecord {
   void recordNumberUsed(std::string_view bareName, int number);
 
  private:
+  Scope scope_;
   std::string source_;  // folded
   std::unordered_set<std::string> written_;  // folded file names
   struct IdentityHash {

@@ -115,7 +115,7 @@ void openRoutineFile(Program& program, ExtractionRecord& record, const Stretches
     FileChannels& files = program.files;
     const std::string& onDisk = files.nameOf(state.outputChannel);
     record.recordWritten(onDisk, files.identityOf(state.outputChannel));
-    program.report.routineFile(onDisk);
+    program.report.routineFile(files.shownOutputName(onDisk));
   });
 }
 

@@ -10,11 +10,21 @@
 
 namespace kestrin {
 
+void openSource(Program& program, const std::string& name) {
+  if (program.state.sourceAsGiven == 1)
+    program.files.openPathForInput(name, program.state.inputChannel);
+  else
+    program.files.openForInput(name, program.state.inputChannel);
+}
+
 void beginExtraction(Program& program, ExtractionRecord& record, const std::string& name) {
   SharedState& state = program.state;
   state.routineCount = 0;
   state.inRoutine = 0;
-  record.start(name);
+  // A routine file can have the source's name only in the source's own
+  // directory; elsewhere the source is told apart by what it is alone.
+  record.start(program.files.writesIntoCurrentDirectory() ? std::string_view(name)
+                                                          : std::string_view());
   state.inputChannel = program.files.freeChannel();
   showProcessing(program, name);
   openSourceForRoutines(program, record, name);
@@ -23,7 +33,7 @@ void beginExtraction(Program& program, ExtractionRecord& record, const std::stri
 void openSourceForRoutines(Program& program, ExtractionRecord& record, const std::string& name) {
   FileChannels& files = program.files;
   const std::int16_t channel = program.state.inputChannel;
-  files.openForInput(name, channel);
+  openSource(program, name);
   // Looking each routine file's name up in the directory would read the
   // whole directory for every name that is not there yet.
   files.snapshotDirectoryWhileOpen(channel);

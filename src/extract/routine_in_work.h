@@ -14,6 +14,10 @@ struct Program;
 struct SharedState;
 class ExtractionRecord;
 
+// Opens the source `name` on state.inputChannel: by the name rules, or
+// exactly as given when state.sourceAsGiven is 1.
+void openSource(Program& program, const std::string& name);
+
 // The start of an extraction of the source `name`: no routine counted or
 // open, nothing written yet (`record` started afresh), the progress row's
 // "Processing " + name, and the source opened on state.inputChannel.  Its

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "basic/trap_lines.h"
+#include "extract/extract_named.h"
 #include "extract/extraction_record.h"
 #include "extract/routine_files.h"
 #include "extract/routine_in_work.h"
@@ -67,18 +68,20 @@ void listRoutinesForScripts(Program& program, const std::string& name) {
     // The record of a dry run: the source, and every routine file that
     // the extraction would write, as if written.
     ExtractionRecord record;
-    record.start(name);
+    record.start(files.writesIntoCurrentDirectory() ? std::string_view(name) : std::string_view());
     state.routineCount = 0;
     state.inputChannel = files.freeChannel();
     openSourceForRoutines(program, record, name);
 
     RoutineSpans spans(state.targetName.empty() ? SplitRules::everyRoutine()
                                                 : SplitRules::namedRoutines(state.targetName));
+    int listed = 0;
     const auto list = [&](const RoutineSpan* routine) {
       if (routine == nullptr) return;
       const std::string fileName =
           routineFileNameFor(program, record, routine->firstLineText);
-      program.report.listedRoutine(listingLine(*routine, fileName));
+      program.report.listedRoutine(listingLine(*routine, files.shownOutputName(fileName)));
+      ++listed;
     };
     while (!files.atEnd(state.inputChannel)) {
       list(spans.line(files.nextLine(state.inputChannel, state.currentLine)));
@@ -86,6 +89,9 @@ void listRoutinesForScripts(Program& program, const std::string& name) {
     }
     list(spans.finish());
     files.closeChannel(state.inputChannel);
+    // As the extraction of a named routine, the listing fails when no
+    // routine holds the name.
+    if (!state.targetName.empty() && listed == 0) reportNotFound(program, name);
   });
 }
 

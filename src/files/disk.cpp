@@ -8,8 +8,8 @@ namespace {
 
 class SystemDisk : public Disk {
  public:
-  int open(const std::string& path, int flags, mode_t mode) override {
-    return ::open(path.c_str(), flags, mode);
+  int openAt(int dir, const std::string& path, int flags, mode_t mode) override {
+    return ::openat(dir, path.c_str(), flags, mode);
   }
   ssize_t read(int fd, char* into, std::size_t count) override { return ::read(fd, into, count); }
   ssize_t pread(int fd, char* into, std::size_t count, off_t offset) override {
@@ -20,12 +20,12 @@ class SystemDisk : public Disk {
   }
   int close(int fd) override { return ::close(fd); }
   int fstat(int fd, struct stat& info) override { return ::fstat(fd, &info); }
-  int stat(const std::string& path, struct stat& info, bool followLink) override {
-    return followLink ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
+  int statAt(int dir, const std::string& path, struct stat& info, bool followLink) override {
+    return ::fstatat(dir, path.c_str(), &info, followLink ? 0 : AT_SYMLINK_NOFOLLOW);
   }
   int ftruncate(int fd, off_t length) override { return ::ftruncate(fd, length); }
-  int mayWrite(const std::string& path) override {
-    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS);
+  int mayWriteAt(int dir, const std::string& path) override {
+    return ::faccessat(dir, path.c_str(), W_OK, AT_EACCESS);
   }
 };
 

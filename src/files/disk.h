@@ -2,8 +2,14 @@
 // interface, so that a test can stand in for the disk and make any call
 // fail with the error it wants.  Each call is the system call of the
 // same name: a result below 0 means failure, with errno telling why.
+//
+// The calls that take a name take it relative to a directory descriptor
+// (`dir`, as openat(2) does): AT_FDCWD for the current directory, or the
+// open descriptor of the directory that routine files go into (-o DIR),
+// so that a name is never pasted onto a directory's path.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -15,17 +21,26 @@ namespace kestrin {
 class Disk {
  public:
   virtual ~Disk() = default;
-  virtual int open(const std::string& path, int flags, mode_t mode) = 0;
+  virtual int openAt(int dir, const std::string& path, int flags, mode_t mode) = 0;
   virtual ssize_t read(int fd, char* into, std::size_t count) = 0;
   virtual ssize_t pread(int fd, char* into, std::size_t count, off_t offset) = 0;
   virtual ssize_t write(int fd, const char* from, std::size_t count) = 0;
   virtual int close(int fd) = 0;
   virtual int fstat(int fd, struct stat& info) = 0;
-  // stat, or lstat when `followLink` is false.
-  virtual int stat(const std::string& path, struct stat& info, bool followLink) = 0;
+  // fstatat, following a symbolic link only when `followLink` is true.
+  virtual int statAt(int dir, const std::string& path, struct stat& info, bool followLink) = 0;
   virtual int ftruncate(int fd, off_t length) = 0;
   // faccessat with the effective user: 0 when the file may be written.
-  virtual int mayWrite(const std::string& path) = 0;
+  virtual int mayWriteAt(int dir, const std::string& path) = 0;
+
+  // The same calls on names of the current directory.
+  int open(const std::string& path, int flags, mode_t mode) {
+    return openAt(AT_FDCWD, path, flags, mode);
+  }
+  int stat(const std::string& path, struct stat& info, bool followLink) {
+    return statAt(AT_FDCWD, path, info, followLink);
+  }
+  int mayWrite(const std::string& path) { return mayWriteAt(AT_FDCWD, path); }
 };
 
 // The disk of the running system.

@@ -38,7 +38,7 @@ class FileSource : public ByteSource {
       if (errno == EINTR) continue;
       // 57 "Device I/O error": the file cannot be read on.  Taking it for
       // the end of the file would quietly lose the rest of the text.
-      throw BasicError(57);
+      throw BasicError(57, errno);
     }
   }
 
@@ -78,10 +78,10 @@ struct Channel {
   std::unique_ptr<LineWriter> writer;
 };
 
-// open(2), made again when a signal interrupted it.
-int openFile(Disk& disk, const std::string& path, int flags, mode_t mode) {
+// openat(2) in the directory `dir`, made again when a signal interrupted it.
+int openFile(Disk& disk, int dir, const std::string& path, int flags, mode_t mode) {
   for (;;) {
-    const int fd = disk.open(path, flags, mode);
+    const int fd = disk.openAt(dir, path, flags, mode);
     if (fd >= 0 || errno != EINTR) return fd;
   }
 }
@@ -107,14 +107,16 @@ bool isShortage(int error) {
   }
 }
 
-// Opens `path` for output (with `moreFlags` besides kOutputFlags) and
-// learns what it opened into `info`: the descriptor, or -1 with errno
-// set.  Error 67 when the file opened cannot be examined.
-int openForWriting(Disk& disk, const std::string& path, int moreFlags, struct stat& info) {
-  const int fd = openFile(disk, path, kOutputFlags | moreFlags, 0666);
+// Opens `path` of the directory `dir` for output (with `moreFlags`
+// besides kOutputFlags) and learns what it opened into `info`: the
+// descriptor, or -1 with errno set.  Error 67 when the file opened
+// cannot be examined.
+int openForWriting(Disk& disk, int dir, const std::string& path, int moreFlags, struct stat& info) {
+  const int fd = openFile(disk, dir, path, kOutputFlags | moreFlags, 0666);
   if (fd >= 0 && disk.fstat(fd, info) != 0) {
+    const int error = errno;
     disk.close(fd);
-    throw BasicError(67);
+    throw BasicError(67, error);
   }
   return fd;
 }
@@ -131,6 +133,17 @@ std::string headOf(Disk& disk, int fd, std::size_t count) {
 }
 
 bool isChannelNumber(std::int16_t channel) { return channel >= 1 && channel <= kLastChannel; }
+
+// Runs `work`; an error raised inside it is claimed for the file `name`.
+template <class Work>
+decltype(auto) aboutFile(const std::string& name, Work&& work) {
+  try {
+    return std::forward<Work>(work)();
+  } catch (BasicError& e) {
+    e.claimFile(name);
+    throw;
+  }
+}
 
 int inputOpenError(int error) {
   switch (error) {
@@ -185,7 +198,15 @@ struct FileChannels::Impl {
   int failedEndStoreReason = 0;
   std::vector<std::string> unfinishedAtEnd;
   std::vector<FileIdentity> keptUnwritten;
+  // The names of the directory that routine files go into, and of the
+  // current one, where sources are looked for.  They are the same
+  // directory unless an output directory was given.
   DirectoryNames names;
+  DirectoryNames sourceNames;
+  // The output directory: its descriptor (AT_FDCWD: the current one) and
+  // its path as the user gave it ("" for the current directory).
+  int outputDir = AT_FDCWD;
+  std::string outputPath;
   // The block of the last output channel closed, for the next one.
   std::unique_ptr<char[]> spareBlock;
   // The channel whose closing ends the names' snapshot (0: none).
@@ -252,24 +273,43 @@ std::int16_t FileChannels::freeChannel() const {
 }
 
 void FileChannels::openForInput(std::string_view name, std::int16_t channel) {
-  impl_->checkNewChannel(name, channel);
-  const std::string path = impl_->names.resolve(name);
+  aboutFile(std::string(name), [&] {
+    impl_->checkNewChannel(name, channel);
+    startInput(impl_->sourceNames.resolve(name), channel);
+  });
+}
+
+void FileChannels::openPathForInput(std::string_view path, std::int16_t channel) {
+  aboutFile(std::string(path), [&] {
+    if (!isChannelNumber(channel) || path.empty()) throw BasicError(52);
+    if (impl_->find(channel)) throw BasicError(55);
+    startInput(std::string(path), channel);
+  });
+}
+
+void FileChannels::startInput(const std::string& path, std::int16_t channel) {
   // Opened without waiting, so that a named pipe or a device put in the
   // file's place is refused instead of waiting for a writer: only a
   // regular file is read (a directory is error 75, anything else 53).
   // A regular file reads the same with or without O_NONBLOCK.
   Disk& disk = impl_->disk;
-  int fd = openFile(disk, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
-  if (fd < 0) throw BasicError(inputOpenError(errno));
+  int fd = openFile(disk, AT_FDCWD, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
+  if (fd < 0) throw BasicError(inputOpenError(errno), errno);
   struct stat info;
   int refused = 0;
-  if (disk.fstat(fd, info) != 0 || S_ISDIR(info.st_mode))
+  int reason = 0;
+  if (disk.fstat(fd, info) != 0) {
     refused = 75;
-  else if (!S_ISREG(info.st_mode))
+    reason = errno;
+  } else if (S_ISDIR(info.st_mode)) {
+    refused = 75;
+    reason = EISDIR;
+  } else if (!S_ISREG(info.st_mode)) {
     refused = 53;
+  }
   if (refused != 0) {
     disk.close(fd);
-    throw BasicError(refused);
+    throw BasicError(refused, reason);
   }
   auto& opened = impl_->channels[static_cast<std::size_t>(channel)];
   opened = std::make_unique<Channel>(disk, impl_->console, fd, path, identityOfStat(info), false);
@@ -278,13 +318,17 @@ void FileChannels::openForInput(std::string_view name, std::int16_t channel) {
 
 void FileChannels::openForOutput(std::string_view name, std::int16_t channel,
                                  LineEnd lineEnd) {
+  aboutFile(shownOutputName(name), [&] { openNewOutput(name, channel, lineEnd); });
+}
+
+void FileChannels::openNewOutput(std::string_view name, std::int16_t channel, LineEnd lineEnd) {
   impl_->checkNewChannel(name, channel);
   const std::string path = impl_->names.resolve(name);
   // Opened without truncating first: the file is emptied only once it is
   // known not to be open on another channel.
   struct stat info;
-  const int fd = openForWriting(impl_->disk, path, 0, info);
-  if (fd < 0) throw BasicError(outputOpenError(errno));
+  const int fd = openForWriting(impl_->disk, impl_->outputDir, path, 0, info);
+  if (fd < 0) throw BasicError(outputOpenError(errno), errno);
   startOutput(fd, path, info, channel, lineEnd, 0);
 }
 
@@ -292,15 +336,18 @@ void FileChannels::startOutput(int fd, const std::string& path, const struct sta
                                std::int16_t channel, LineEnd lineEnd, std::int64_t keep, bool made) {
   Disk& disk = impl_->disk;
   int refused = 0;
-  if (!S_ISREG(info.st_mode))
+  int reason = 0;
+  if (!S_ISREG(info.st_mode)) {
     refused = 75;
-  else if (!made && impl_->isOpen(identityOfStat(info)))
+  } else if (!made && impl_->isOpen(identityOfStat(info))) {
     refused = 55;
-  else if (info.st_size > keep && disk.ftruncate(fd, keep) != 0)
+  } else if (info.st_size > keep && disk.ftruncate(fd, keep) != 0) {
     refused = 75;
+    reason = errno;
+  }
   if (refused != 0) {
     disk.close(fd);
-    throw BasicError(refused);
+    throw BasicError(refused, reason);
   }
   auto& opened = impl_->channels[static_cast<std::size_t>(channel)];
   try {
@@ -321,6 +368,13 @@ void FileChannels::startOutput(int fd, const std::string& path, const struct sta
 bool FileChannels::openForOutputIf(
     std::string_view name, std::int16_t channel, LineEnd lineEnd, std::string_view head,
     const std::function<bool(const std::optional<FileFacts>&)>& mayReplace) {
+  return aboutFile(shownOutputName(name),
+                   [&] { return openOutputIf(name, channel, lineEnd, head, mayReplace); });
+}
+
+bool FileChannels::openOutputIf(
+    std::string_view name, std::int16_t channel, LineEnd lineEnd, std::string_view head,
+    const std::function<bool(const std::optional<FileFacts>&)>& mayReplace) {
   impl_->checkNewChannel(name, channel);
   DirectoryNames& names = impl_->names;
   Disk& disk = impl_->disk;
@@ -333,7 +387,7 @@ bool FileChannels::openForOutputIf(
   // at the name meanwhile.  A name that the reading of the directory does
   // not hold goes straight to the exclusive create.
   if (!names.holdsSnapshot() || type) {
-    const int fd = openFile(disk, path, kExistingFlags, 0);
+    const int fd = openFile(disk, impl_->outputDir, path, kExistingFlags, 0);
     if (fd >= 0) return startOutputIf(fd, path, channel, lineEnd, head, mayReplace);
     // A file that cannot be opened for writing, whatever the reason (it
     // may only be read or appended to, it is immutable, a link, a
@@ -341,15 +395,15 @@ bool FileChannels::openForOutputIf(
     // name.  Only a shortage of the process's or the system's own means
     // that would refuse any file is an error.
     if (errno != ENOENT) {
-      if (isShortage(errno)) throw BasicError(outputOpenError(errno));
+      if (isShortage(errno)) throw BasicError(outputOpenError(errno), errno);
       return false;
     }
   }
   if (!mayReplace(std::nullopt)) return false;
   struct stat info;
-  const int fd = openForWriting(disk, path, O_EXCL, info);
+  const int fd = openForWriting(disk, impl_->outputDir, path, O_EXCL, info);
   if (fd < 0) {
-    if (errno != EEXIST) throw BasicError(outputOpenError(errno));
+    if (errno != EEXIST) throw BasicError(outputOpenError(errno), errno);
     // Made by someone else meanwhile: never replaced unseen.  Known from
     // now on, so that a later routine of the name opens it and looks.
     names.added(path, DT_UNKNOWN);
@@ -365,8 +419,9 @@ bool FileChannels::startOutputIf(
   Disk& disk = impl_->disk;
   struct stat info;
   if (disk.fstat(fd, info) != 0) {
+    const int error = errno;
     disk.close(fd);
-    throw BasicError(67);
+    throw BasicError(67, error);
   }
   FileFacts facts;
   facts.kind = S_ISREG(info.st_mode) ? FileFacts::Kind::Regular : FileFacts::Kind::Other;
@@ -404,6 +459,11 @@ void FileChannels::snapshotDirectoryWhileOpen(std::int16_t channel) {
   if (impl_->names.snapshot()) impl_->snapshotChannel = channel;
 }
 
+void FileChannels::claimFileOf(std::int16_t channel, BasicError& error) const {
+  if (const Channel* open = impl_->find(channel))
+    error.claimFile(open->output ? shownOutputName(open->name) : open->name);
+}
+
 void FileChannels::refuseReading(std::int16_t channel) const {
   const Channel* open = impl_->find(channel);
   throw BasicError(open && open->output ? 54 : 52);
@@ -436,11 +496,13 @@ void FileChannels::closeChannel(std::int16_t channel) {
   // table, and a store or a write before it that failed is kept with the
   // file's name, so that the end can name the file written only in part.
   int failure = 0;
+  int reason = 0;
   if (open->writer) {
     try {
       open->writer->store();
     } catch (const BasicError& e) {
       failure = e.errorNumber();
+      reason = e.systemError();
     }
     if (const int reason = open->writer->failure(); reason != 0) impl_->keepFailedStore(open->name, reason);
   }
@@ -456,11 +518,23 @@ void FileChannels::closeChannel(std::int16_t channel) {
   // A file system may report a failed store only when the file is closed.
   const bool closed = impl_->disk.close(std::exchange(closing->fd, -1)) == 0 || errno == EINTR;
   if (!closed && closing->output) {
-    impl_->keepFailedStore(closing->name, errno);
-    if (failure == 0) failure = 61;
+    const int closeError = errno;
+    impl_->keepFailedStore(closing->name, closeError);
+    if (failure == 0) {
+      failure = 61;
+      reason = closeError;
+    }
   }
-  if (failure != 0) throw BasicError(failure);
+  if (failure != 0) {
+    BasicError error(failure, reason);
+    error.claimFile(closing->output ? shownOutputName(closing->name) : closing->name);
+    throw error;
+  }
 }
+
+void FileChannels::abandonAll() { closeEvery(/*atTheEnd=*/true); }
+
+Disk& FileChannels::disk() const { return impl_->disk; }
 
 void FileChannels::closeAll() {
   if (const int failure = closeEvery(/*atTheEnd=*/false); failure != 0) throw BasicError(failure);
@@ -485,13 +559,13 @@ int FileChannels::closeEvery(bool atTheEnd) {
 std::optional<std::int32_t> FileChannels::fileLength(std::string_view name) {
   checkFileName(name);
   if (name.empty()) return std::nullopt;
-  const std::string path = impl_->names.resolve(name);
+  const std::string path = impl_->sourceNames.resolve(name);
   struct stat info;
   if (impl_->disk.stat(path, info, true) != 0) {
     if (errno == ENOENT) return std::nullopt;
-    throw BasicError(errno == ENOTDIR ? 76 : 75);
+    throw BasicError(errno == ENOTDIR ? 76 : 75, errno);
   }
-  if (S_ISDIR(info.st_mode)) throw BasicError(75);
+  if (S_ISDIR(info.st_mode)) throw BasicError(75, EISDIR);
   // A length past the 32-bit range is told as the largest one, never as
   // a wrapped (possibly zero or negative) number.
   constexpr auto kLongest = std::numeric_limits<std::int32_t>::max();
@@ -504,9 +578,9 @@ std::optional<FileFacts> FileChannels::examine(std::string_view name, std::size_
   const std::string path = impl_->names.resolve(name);
   Disk& disk = impl_->disk;
   struct stat info;
-  if (disk.stat(path, info, false) != 0) {
+  if (disk.statAt(impl_->outputDir, path, info, false) != 0) {
     if (errno == ENOENT) return std::nullopt;
-    throw BasicError(errno == ENOTDIR ? 76 : 75);
+    throw BasicError(errno == ENOTDIR ? 76 : 75, errno);
   }
   FileFacts facts;
   facts.name = path;
@@ -516,11 +590,12 @@ std::optional<FileFacts> FileChannels::examine(std::string_view name, std::size_
   if (S_ISLNK(info.st_mode)) facts.kind = FileFacts::Kind::SymbolicLink;
   if (!S_ISREG(info.st_mode)) return facts;
   facts.kind = FileFacts::Kind::Regular;
-  facts.writable = disk.mayWrite(path) == 0;
+  facts.writable = disk.mayWriteAt(impl_->outputDir, path) == 0;
   if (headBytes == 0 || info.st_size == 0) return facts;
   // Only the first bytes are read, whatever the file holds: a file with
   // no line end for megabytes costs no more than any other.
-  const int fd = openFile(disk, path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0);
+  const int fd = openFile(disk, impl_->outputDir, path,
+                          O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0);
   if (fd < 0) return facts;
   struct stat opened;
   if (disk.fstat(fd, opened) == 0 && S_ISREG(opened.st_mode) && identityOfStat(opened) == facts.identity)
@@ -528,6 +603,23 @@ std::optional<FileFacts> FileChannels::examine(std::string_view name, std::size_
   disk.close(fd);
   return facts;
 }
+
+void FileChannels::setOutputDirectory(int dir, std::string path) {
+  impl_->outputDir = dir;
+  impl_->outputPath = std::move(path);
+  impl_->names.moveTo(dir);
+}
+
+std::string FileChannels::shownOutputName(std::string_view name) const {
+  const std::string& dir = impl_->outputPath;
+  if (dir.empty()) return std::string(name);
+  std::string shown = dir;
+  if (!shown.ends_with('/')) shown += '/';
+  shown += name;
+  return shown;
+}
+
+bool FileChannels::writesIntoCurrentDirectory() const { return impl_->outputDir == AT_FDCWD; }
 
 int FileChannels::failedEndStore() const { return impl_->failedEndStore; }
 const std::string& FileChannels::failedEndStoreName() const { return impl_->failedEndStoreName; }

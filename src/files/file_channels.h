@@ -1,6 +1,8 @@
 // FileChannels: numbered channels (1 to 255) for reading and writing text
-// files line by line in the current directory, plus the length of a named
-// file and a look at what stands at a name.
+// files line by line, plus the length of a named file and a look at what
+// stands at a name.  Sources are read from the current directory; output
+// goes into the current directory too, or into the output directory when
+// one is set (kestrin -o DIR), reached by its descriptor.
 //
 // Line rules: CR LF, CR and LF each end a line, NUL bytes are dropped,
 // byte 26 where a line would begin ends the text (see line_reader.h); lines are written with CR LF
@@ -28,6 +30,7 @@
 
 #include <sys/types.h>
 
+#include "basic/basic_error.h"
 #include "files/disk.h"
 #include "files/line_end.h"
 #include "files/line_reader.h"
@@ -73,8 +76,24 @@ class FileChannels {
   FileChannels(const FileChannels&) = delete;
   FileChannels& operator=(const FileChannels&) = delete;
 
+  // The directory that every output operation (openForOutput,
+  // openForOutputIf, examine) works in from now on: its descriptor, which
+  // stays the caller's and must outlive the channels, and its path as the
+  // user gave it, which only shownOutputName uses.
+  void setOutputDirectory(int dir, std::string path);
+  // A name of the output directory as the user reaches it from the
+  // current directory: DIR/NAME, or NAME alone without an output directory.
+  std::string shownOutputName(std::string_view name) const;
+  // True unless an output directory was set.
+  bool writesIntoCurrentDirectory() const;
+  // The disk every file operation goes to.
+  Disk& disk() const;
+
   std::int16_t freeChannel() const;
   void openForInput(std::string_view name, std::int16_t channel);
+  // openForInput for a file named exactly as given, a path included: no
+  // name rule and no letter case applies.
+  void openPathForInput(std::string_view path, std::int16_t channel);
   void openForOutput(std::string_view name, std::int16_t channel,
                      LineEnd lineEnd = LineEnd::CrLf);
   // openForOutput for a file that may be replaced only when `mayReplace`
@@ -109,28 +128,55 @@ class FileChannels {
   // extraction's source): see DirectoryNames.  Error 52 for a number that
   // is not open.
   void snapshotDirectoryWhileOpen(std::int16_t channel);
-  // Reads the next line into `line` (its old contents replaced).
+  // Reads the next line into `line` (its old contents replaced).  A
+  // failure of a channel's file is claimed for that file's name.
   void readLine(std::int16_t channel, std::string& line) {
-    if (LineReader* reader = readerOf(channel)) [[likely]]
-      reader->readLine(line);
-    else
+    if (LineReader* reader = readerOf(channel)) [[likely]] {
+      try {
+        reader->readLine(line);
+      } catch (BasicError& e) {
+        claimFileOf(channel, e);
+        throw;
+      }
+    } else {
       refuseReading(channel);
+    }
   }
   // The next line without a copy where it can be helped (see
   // LineReader::nextLine): valid until the channel is read again.
   std::string_view nextLine(std::int16_t channel, std::string& spill) {
-    if (LineReader* reader = readerOf(channel)) [[likely]] return reader->nextLine(spill);
+    if (LineReader* reader = readerOf(channel)) [[likely]] {
+      try {
+        return reader->nextLine(spill);
+      } catch (BasicError& e) {
+        claimFileOf(channel, e);
+        throw;
+      }
+    }
     refuseReading(channel);
   }
   bool atEnd(std::int16_t channel) {
-    if (LineReader* reader = readerOf(channel)) [[likely]] return reader->atEnd();
+    if (LineReader* reader = readerOf(channel)) [[likely]] {
+      try {
+        return reader->atEnd();
+      } catch (BasicError& e) {
+        claimFileOf(channel, e);
+        throw;
+      }
+    }
     refuseReading(channel);
   }
   void writeLine(std::int16_t channel, std::string_view text) {
-    if (LineWriter* writer = writerOf(channel)) [[likely]]
-      writer->writeLine(text);
-    else
+    if (LineWriter* writer = writerOf(channel)) [[likely]] {
+      try {
+        writer->writeLine(text);
+      } catch (BasicError& e) {
+        claimFileOf(channel, e);
+        throw;
+      }
+    } else {
       refuseWriting(channel);
+    }
   }
   // The line end that an input channel's text was saved with, as far as
   // read (see LineReader::lineEnd).  Error 52 for a number that is not
@@ -149,6 +195,10 @@ class FileChannels {
   // Closes every open channel; when a store failed, error 61 once all are
   // closed.
   void closeAll();
+  // Closes every open channel of a piece of work that was given up (one
+  // source of several): as the end action does, the output files found
+  // open and a store that fails are kept for the end's last words.
+  void abandonAll();
   // The length in bytes; std::nullopt when no file of that name exists.
   // Creates, opens and changes nothing.
   std::optional<std::int32_t> fileLength(std::string_view name);
@@ -190,7 +240,18 @@ class FileChannels {
   // The error for reading or writing a channel that has no reader or no
   // writer: 52 for a number that is not open, 54 for the other direction.
   [[noreturn]] void refuseReading(std::int16_t channel) const;
+  // Claims `error` for the file of `channel` (when it is open), under the
+  // name the user knows it by.
+  void claimFileOf(std::int16_t channel, BasicError& error) const;
+  // openForOutput and openForOutputIf, their errors not yet claimed.
+  void openNewOutput(std::string_view name, std::int16_t channel, LineEnd lineEnd);
+  bool openOutputIf(std::string_view name, std::int16_t channel, LineEnd lineEnd,
+                    std::string_view head,
+                    const std::function<bool(const std::optional<FileFacts>&)>& mayReplace);
   [[noreturn]] void refuseWriting(std::int16_t channel) const;
+  // Opens the source `path` for input on `channel`: only a regular file
+  // is read.
+  void startInput(const std::string& path, std::int16_t channel);
   // The last steps of opening for output, on the open descriptor `fd` of
   // `path` whose fstat gave `info`: refused (the descriptor closed) when
   // the file is no regular file or open on another channel, else cut back

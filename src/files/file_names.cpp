@@ -1,6 +1,7 @@
 #include "files/file_names.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,14 +42,21 @@ bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-DirectoryNames::Entries DirectoryNames::readDirectory(bool& readable) {
+DirectoryNames::Entries DirectoryNames::readDirectory(int at, bool& readable) {
   Entries entries;
-  std::unique_ptr<DIR, DirCloser> dir(opendir("."));
+  // A descriptor of its own for the reading, which closedir closes.
+  const int fd = openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::unique_ptr<DIR, DirCloser> dir(fd >= 0 ? fdopendir(fd) : nullptr);
+  if (fd >= 0 && !dir) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+  }
   readable = dir != nullptr;
   if (!dir) {
     // Without a descriptor or memory left the directory is not unreadable:
     // taking it for one would take every name for a missing file.
-    if (errno == EMFILE || errno == ENFILE) throw BasicError(67);
+    if (errno == EMFILE || errno == ENFILE) throw BasicError(67, errno);
     if (errno == ENOMEM) throw BasicError(kOutOfMemory);
     return entries;
   }
@@ -75,17 +83,17 @@ const DirectoryNames::Entry* DirectoryNames::choose(const Entries& entries, std:
   return &found->second.front();
 }
 
-std::string resolveFileName(std::string_view name) {
+std::string resolveFileName(std::string_view name, int dir) {
   std::string exact(name);
   struct stat info;
-  if (exact.empty() || lstat(exact.c_str(), &info) == 0) return exact;
+  if (exact.empty() || fstatat(dir, exact.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return exact;
   bool readable = false;
-  const DirectoryNames::Entries entries = DirectoryNames::readDirectory(readable);
+  const DirectoryNames::Entries entries = DirectoryNames::readDirectory(dir, readable);
   const DirectoryNames::Entry* chosen = DirectoryNames::choose(entries, name);
   return chosen ? chosen->name : exact;
 }
 
-DirectoryNames::DirectoryNames() = default;
+DirectoryNames::DirectoryNames(int dir) : dir_(dir) {}
 DirectoryNames::~DirectoryNames() = default;
 
 std::string DirectoryNames::resolve(std::string_view name) {
@@ -95,15 +103,20 @@ std::string DirectoryNames::resolve(std::string_view name) {
 
 std::string DirectoryNames::resolve(std::string_view name, std::optional<EntryType>& type) {
   type.reset();
-  if (!held_) return resolveFileName(name);
+  if (!held_) return resolveFileName(name, dir_);
   const Entry* chosen = choose(entries_, name);
   if (!chosen) return std::string(name);
   type = chosen->type;
   return chosen->name;
 }
 
+void DirectoryNames::moveTo(int dir) {
+  forget();
+  dir_ = dir;
+}
+
 bool DirectoryNames::snapshot() {
-  entries_ = readDirectory(held_);
+  entries_ = readDirectory(dir_, held_);
   return held_;
 }
 

@@ -6,6 +6,7 @@
 // of the directory.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/types.h>
 
 #include <optional>
@@ -27,15 +28,17 @@ bool isRefusedInFileName(unsigned char c);
 // True when a and b are the same name but for the case of A-Z / a-z.
 bool sameNameIgnoringCase(std::string_view a, std::string_view b);
 
-// The entry of the current directory that `name` stands for: `name`
+// The entry of the directory `dir` (a descriptor, AT_FDCWD for the
+// current directory) that `name` stands for: `name`
 // itself when an entry of exactly that name exists; else the entry whose
 // name matches when letter case is ignored, and when several do, the first
 // of them in byte order (so "DEMO.BAS" before "Demo.bas" before
 // "demo.BAS"), which gives the same answer every time; else `name`
 // unchanged (no such entry).
-std::string resolveFileName(std::string_view name);
+std::string resolveFileName(std::string_view name, int dir = AT_FDCWD);
 
-// The names of the current directory, for resolveFileName's rule (the one
+// The names of one directory (the current one unless told another by
+// its descriptor), for resolveFileName's rule (the one
 // place that applies it).  Until snapshot() is called, and after
 // forget(), resolve() is resolveFileName and sees every change, whoever
 // makes it.  snapshot() reads the directory once; resolve() then answers
@@ -51,7 +54,9 @@ class DirectoryNames {
   // regular file, DT_UNKNOWN where the file system does not tell).
   using EntryType = unsigned char;
 
-  DirectoryNames();
+  // `dir`: the directory's descriptor (AT_FDCWD: the current one); it
+  // stays the caller's.
+  explicit DirectoryNames(int dir = AT_FDCWD);
   ~DirectoryNames();
   DirectoryNames(const DirectoryNames&) = delete;
   DirectoryNames& operator=(const DirectoryNames&) = delete;
@@ -61,7 +66,12 @@ class DirectoryNames {
   // snapshot holds one (nullopt: no such entry, or no snapshot held).
   std::string resolve(std::string_view name, std::optional<EntryType>& type);
 
-  // Reads the current directory (again); false, and no snapshot held,
+  // The directory whose names these are, from now on (its snapshot
+  // forgotten).
+  void moveTo(int dir);
+  int directory() const { return dir_; }
+
+  // Reads the directory (again); false, and no snapshot held,
   // when it cannot be read.  Error 67 (7) when no descriptor (no memory)
   // is left to read it, here and in resolve().
   bool snapshot();
@@ -80,12 +90,13 @@ class DirectoryNames {
   using Bucket = std::vector<Entry>;
   // Buckets by the lower-case form of their names.
   using Entries = std::unordered_map<std::string, Bucket>;
-  static Entries readDirectory(bool& readable);
+  static Entries readDirectory(int dir, bool& readable);
   static void insert(Entries& entries, std::string_view name, EntryType type);
   // resolveFileName's rule on one reading of the directory.
   static const Entry* choose(const Entries& entries, std::string_view name);
-  friend std::string resolveFileName(std::string_view name);
+  friend std::string resolveFileName(std::string_view name, int dir);
 
+  int dir_;
   bool held_ = false;
   Entries entries_;
 };

@@ -28,8 +28,9 @@ void LineWriter::writeAll(const char* from, std::size_t count) {
     ssize_t done = disk_.write(fd_, from, count);
     if (done < 0 && errno == EINTR) continue;
     if (done <= 0) {
-      if (failure_ == 0) failure_ = done < 0 ? errno : ENOSPC;
-      throw BasicError(61);
+      const int reason = done < 0 ? errno : ENOSPC;
+      if (failure_ == 0) failure_ = reason;
+      throw BasicError(61, reason);
     }
     from += done;
     count -= static_cast<std::size_t>(done);

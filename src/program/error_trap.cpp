@@ -1,8 +1,10 @@
 #include "program/error_trap.h"
 
+#include <cstring>
 #include <string>
 
 #include "basic/basic_error.h"
+#include "basic/error_names.h"
 #include "basic/trap_lines.h"
 #include "console/chime.h"
 #include "program/program.h"
@@ -21,11 +23,45 @@ std::string numberForm(int value) {
 
 }  // namespace
 
+std::string failureWords(const BasicError& error, int lineNumber, std::string_view sourceInWork) {
+  std::string words = !error.fileName().empty() ? error.fileName() : std::string(sourceInWork);
+  if (!words.empty()) words += ": ";
+  words += error.systemError() != 0 ? std::string(std::strerror(error.systemError()))
+                                    : std::string(errorName(error.errorNumber()));
+  words += " (error " + std::to_string(error.errorNumber()) + " at line " +
+           std::to_string(lineNumber) + ")";
+  return words;
+}
+
+void reportFailure(Program& program, std::string_view file, std::string_view reason) {
+  program.exitStatus = 1;
+  std::string words(file);
+  words += ": ";
+  words += reason;
+  program.report.closingLine(words);
+}
+
+void endRunOrSource(Program& program) {
+  if (program.severalSources) throw SourceGivenUp{};
+  sayFarewell(program);
+}
+
 void onRuntimeError(Program& program, int errorNumber, int lineNumber) {
+  onRuntimeError(program, BasicError(errorNumber), lineNumber);
+}
+
+void onRuntimeError(Program& program, const BasicError& error, int lineNumber) {
+  showRuntimeError(program, error, lineNumber);
+  sayFarewell(program);
+}
+
+void showRuntimeError(Program& program, const BasicError& error, int lineNumber) {
   // No numbered stretch here: a failure while the trap's own message is
   // shown is not trapped again; runProgram then ends at once.
   Console& console = program.console;
+  const int errorNumber = error.errorNumber();
   program.exitStatus = 1;
+  program.report.closingLine(failureWords(error, lineNumber, program.state.entry));
   playChime(console, 0.6f);
   console.locate(20, 2);
   console.print("An error has occurred: #");
@@ -38,7 +74,6 @@ void onRuntimeError(Program& program, int errorNumber, int lineNumber) {
   text.pop_back();  // the blank after the line number
   program.report.message(text);
   console.pause(3);
-  sayFarewell(program);
 }
 
 void showErrorNotice(Program& program, std::string_view message, AfterNotice after) {
@@ -56,7 +91,7 @@ void showErrorNotice(Program& program, std::string_view message, AfterNotice aft
       return;
     }
     program.exitStatus = 1;
-    sayFarewell(program);
+    endRunOrSource(program);
   });
 }
 

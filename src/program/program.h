@@ -21,6 +21,9 @@ struct Program {
   // 0 for a normal end, 1 after a failure (the trap, an error notice that
   // ends the program, a named routine not found).
   int exitStatus = 0;
+  // A run of several sources (kestrin --each): a failure that would end
+  // the program gives up the source in work instead (SourceGivenUp).
+  bool severalSources = false;
 };
 
 }  // namespace kestrin

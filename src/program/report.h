@@ -2,15 +2,17 @@
 //
 // Run as a plain command (standard input or output not a terminal),
 // Kestrin draws nothing; standard output gets the name of every routine
-// file written, one a line, and standard error the messages the screen
-// would have shown.  On a terminal the screen shows them; the last one
-// is kept, so that a run that fails can say it again on standard error
-// once the farewell has covered it and the terminal is given back.
+// file written, one a line, and standard error only what a script needs
+// to know: nothing when all went well, one line for each failure.  The
+// screen's own messages (the summary, the notices) are not written.
 //
-// A closing line is Kestrin's own word to the shell, such as why a name
-// was refused: the batch form writes it to standard error at once,
+// A closing line is Kestrin's own word to the shell about a failure,
+// "FILE: reason": the batch form writes it to standard error at once,
 // "kestrin: " before it; a terminal run keeps it until the terminal is
-// given back and main() writes it below the last screen.
+// given back and main() writes it below the last screen.  A script note
+// is a line the batch form alone writes, for what the screen has shown
+// and a script would want to know although nothing failed (a source
+// without routines).
 #pragma once
 
 #include <cerrno>
@@ -31,6 +33,8 @@ class Report {
   // A line for standard error, once the screen is done with (without
   // the "kestrin: " that goes before it).
   virtual void closingLine(std::string_view) {}
+  // A line for a script alone (without the "kestrin: " before it).
+  virtual void scriptNote(std::string_view) {}
   // A line of the listing for scripts (kestrin --list), for standard output.
   virtual void listedRoutine(std::string_view) {}
 };
@@ -78,31 +82,18 @@ class ScreenReport : public Report {
 };
 
 // The batch form's report: routine file names and listing lines to `out`,
-// messages to `err`, each as one plain line.  A failure to write `out` is kept (the first
+// closing lines and script notes to `err`, each as one line after
+// "kestrin: "; the screen's messages nowhere.  A failure to write `out` is kept (the first
 // one's errno) and writing goes on: standard output only tells what was
 // done, so it must not stop the work.
 class StreamReport : public Report {
  public:
-  // How the messages are told: as the screen shows them (the batch form
-  // of an extraction), or as Kestrin's own words, "kestrin: " and the
-  // plain message (the listing for scripts, which has no screen).
-  enum class Messages { kAsShown, kAsOwnWords };
-  StreamReport(std::FILE* out, std::FILE* err, Messages messages = Messages::kAsShown)
-      : out_(out), err_(err), messages_(messages) {}
+  StreamReport(std::FILE* out, std::FILE* err) : out_(out), err_(err) {}
   void routineFile(std::string_view name) override { toOut(name); }
   void listedRoutine(std::string_view text) override { toOut(text); }
-  void message(std::string_view text) override {
-    if (messages_ == Messages::kAsShown) {
-      line(err_, text);
-      return;
-    }
-    std::fputs("kestrin: ", err_);
-    line(err_, plainMessage(text));
-  }
-  void closingLine(std::string_view text) override {
-    std::fputs("kestrin: ", err_);
-    line(err_, text);
-  }
+  void message(std::string_view) override {}
+  void closingLine(std::string_view text) override { toErr(text); }
+  void scriptNote(std::string_view text) override { toErr(text); }
 
   // Flushes `out`; returns the errno of the first failure to write it,
   // or 0 when everything reached it.
@@ -118,12 +109,15 @@ class StreamReport : public Report {
     const bool whole = std::fwrite(text.data(), 1, text.size(), to) == text.size();
     return std::fputc('\n', to) != EOF && whole;
   }
+  void toErr(std::string_view text) {
+    std::fputs("kestrin: ", err_);
+    line(err_, text);
+  }
   void toOut(std::string_view text) {
     if (!line(out_, text) && outError_ == 0) outError_ = errno != 0 ? errno : EIO;
   }
   std::FILE* out_;
   std::FILE* err_;
-  Messages messages_;
   int outError_ = 0;
 };
 

@@ -24,6 +24,9 @@ struct SharedState {
   std::int16_t listToScreen = 0;
   std::int16_t badName = 0;
   std::int16_t fileFound = 0;
+  // 1 when entry names its file exactly as given on the command line (a
+  // path, or a name the source name rules would refuse), not by them.
+  std::int16_t sourceAsGiven = 0;
 };
 
 }  // namespace kestrin

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -55,6 +56,11 @@ TEST_P(DiskFaultTest, EndsTheRunAndKeepsWhatWasDone) {
   // Numbers as BASIC prints them: a blank for the sign, one behind.
   EXPECT_EQ(rig.report.messages.back(), "An error has occurred: # " + std::to_string(f.errorNumber) +
                                             "  at line  " + std::to_string(f.line));
+  // The shell is told which file, the system's reason and both numbers.
+  EXPECT_EQ(rig.report.closingLines, std::vector<std::string>{std::string(f.file) + ": " +
+                                                              std::strerror(f.error) + " (error " +
+                                                              std::to_string(f.errorNumber) +
+                                                              " at line " + std::to_string(f.line) + ")"});
   if (std::string(f.file) == "Second.bas") {
     EXPECT_EQ(rig.dir.read("First.bas"), kFirst);
   }

@@ -242,7 +242,16 @@ TEST(MainMenu, FailingNames) {
     EXPECT_EQ(foregroundAt(*shown, c.row, c.col + 2), c.colour);
     EXPECT_EQ(rig.keyboard.exhausted(), c.asksAgain);
     // A typed name is simply asked again: nothing is kept for the shell.
-    EXPECT_TRUE(rig.report.closingLines.empty());
+    // A notice that ends the program tells the shell the name and why.
+    if (c.asksAgain) {
+      EXPECT_TRUE(rig.report.closingLines.empty());
+    } else {
+      ASSERT_EQ(rig.report.closingLines.size(), 2u);
+      EXPECT_EQ(rig.report.closingLines[0],
+                (c.answer == "abcdefghi" ? "abcdefghi" : c.answer) + ": " +
+                    c.message.substr(std::string("Error Located: ").size()));
+      EXPECT_EQ(rig.report.closingLines[1], kSourceNameRule);
+    }
   }
 }
 
@@ -292,14 +301,16 @@ TEST(MainMenu, CommandTailPath) {
     std::string shown;
     int colour;
     std::string message;
-    std::vector<std::string> closingLines;  // only a refused name says why
+    std::vector<std::string> closingLines;  // the name and why; for a refused name, the rule
   };
   const Case cases[] = {
-      {"A B", "a b.bas", 23, 1, kBlankError, 10, "Error: Wrong or no filename given", {}},
+      {"A B", "a b.bas", 23, 1, kBlankError, 10, "Error: Wrong or no filename given",
+       {"a b.bas: Wrong or no filename given"}},
       {"MISSING", "missing.bas", 23, 1, "  Error: missing.bas does not exist in this directory", 12,
-       "Error: missing.bas does not exist in this directory", {}},
+       "Error: missing.bas does not exist in this directory",
+       {"missing.bas: does not exist in this directory"}},
       {"BAD$", "bad$.bas", 18, 2, "Error Located: Bad File Name", 14,
-       "Error Located: Bad File Name", {std::string(kSourceNameRule)}},
+       "Error Located: Bad File Name", {"bad$.bas: Bad File Name", std::string(kSourceNameRule)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tail);

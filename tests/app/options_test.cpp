@@ -90,3 +90,47 @@ TEST(ParseOptions, ListForScriptsStandsAnywhereBeforeTheEnd) {
 
 }  // namespace
 }  // namespace kestrin
+
+namespace kestrin {
+namespace {
+
+TEST(ParseOptions, TakesTheOutputDirectoryAndEach) {
+  const struct {
+    Strings args;
+    Action action;
+    std::string refusal;
+    std::string output;
+    bool each;
+    Strings tail;
+  } cases[] = {
+      {{"-o", "parts", "demo"}, Action::kRun, "", "parts", false, {"demo"}},
+      {{"-oparts", "demo"}, Action::kRun, "", "parts", false, {"demo"}},
+      {{"--output", "parts", "demo"}, Action::kRun, "", "parts", false, {"demo"}},
+      {{"--output=a/b", "demo"}, Action::kRun, "", "a/b", false, {"demo"}},
+      // The last one given counts; the directory may begin with "-".
+      {{"-o", "a", "demo", "-o", "-b"}, Action::kRun, "", "-b", false, {"demo"}},
+      {{"--each", "a.bas", "b.bas"}, Action::kRun, "", "", true, {"a.bas", "b.bas"}},
+      {{"a.bas", "--each", "-o", "p", "b.bas"}, Action::kRun, "", "p", true, {"a.bas", "b.bas"}},
+      {{"--", "--each", "-o"}, Action::kRun, "", "", false, {"--each", "-o"}},
+      {{"-o"}, Action::kRefuse, "option '-o' needs a directory", "", false, {}},
+      {{"demo", "--output"}, Action::kRefuse, "option '--output' needs a directory", "", false, {}},
+      {{"--output=", "demo"}, Action::kRefuse, "option '--output' needs a directory", "", false, {}},
+      {{"-o", "", "demo"}, Action::kRefuse, "option '-o' needs a directory", "", false, {}},
+      {{"--eachx"}, Action::kRefuse, "unknown option '--eachx'", "", false, {}},
+  };
+  for (const auto& c : cases) {
+    std::string trace;
+    for (const std::string& arg : c.args) trace += "[" + arg + "]";
+    SCOPED_TRACE(trace);
+    const Options options = parseOptions(c.args);
+    EXPECT_EQ(options.action, c.action);
+    EXPECT_EQ(options.refusal, c.refusal);
+    if (c.action != Action::kRun) continue;
+    EXPECT_EQ(options.outputDirectory, c.output);
+    EXPECT_EQ(options.each, c.each);
+    EXPECT_EQ(options.tail, c.tail);
+  }
+}
+
+}  // namespace
+}  // namespace kestrin

@@ -29,13 +29,16 @@ struct BatchCase {
   std::vector<std::string> args;
   int status;
   const char* out;  // every routine file written, one a line
-  const char* err;  // the messages
+  std::string err;  // the messages
 };
 
-constexpr const char* kBadFileName =
-    "Error Located: Bad File Name\n"
+constexpr const char* kSourceRule =
     "kestrin: a source name has at most 12 characters, only letters, digits, \".\" and \"_\", "
     "and ends in \".bas\"; rename the file or link it to such a name (ln -s)\n";
+// A refused name: the name and why, then the rule.
+std::string refused(const std::string& name, const std::string& why = "Bad File Name") {
+  return "kestrin: " + name + ": " + why + "\n" + kSourceRule;
+}
 constexpr const char* kUnknownX = "kestrin: unknown option '-x'\nTry 'kestrin --help'.\n";
 
 class BatchFormTest : public ::testing::TestWithParam<BatchCase> {};
@@ -59,17 +62,17 @@ INSTANTIATE_TEST_SUITE_P(
     CommandLine, BatchFormTest,
     ::testing::Values(
         BatchCase{"AllRoutines", {"demo"}, 0,
-                  "ShowMenu.bas\nPrintRep.bas\nBalance#.bas\nMax%.bas\n", "* COMPLETED!! *\n"},
-        BatchCase{"OneRoutine", {"DEMO.BAS", "/max"}, 0, "Max%.bas\n", "* COMPLETED!! *\n"},
+                  "ShowMenu.bas\nPrintRep.bas\nBalance#.bas\nMax%.bas\n", ""},
+        BatchCase{"OneRoutine", {"DEMO.BAS", "/max"}, 0, "Max%.bas\n", ""},
         // P stands in the first lines of PrintReport and of Balance# (dePosits).
-        BatchCase{"TwoWanted", {"demo", "p"}, 0, "PrintRep.bas\nBalance#.bas\n",
-                  "* COMPLETED!! *\n"},
-        BatchCase{"RoutineNotFound", {"demo", "/zzz"}, 1, "", "* ZZZ Not Found In DEMO.BAS *\n"},
+        BatchCase{"TwoWanted", {"demo", "p"}, 0, "PrintRep.bas\nBalance#.bas\n", ""},
+        BatchCase{"RoutineNotFound", {"demo", "/zzz"}, 1, "",
+                  "kestrin: demo.bas: no SUB or FUNCTION holds ZZZ\n"},
         BatchCase{"MissingFile", {"nothere"}, 1, "",
-                  "Error: nothere.bas does not exist in this directory\n"},
-        BatchCase{"NoBasInTheName", {"demo.txt"}, 1, "", "Error Located: Bad Filename\n"},
-        BatchCase{"BadCharacter", {"de-mo"}, 1, "", kBadFileName},
-        BatchCase{"TooLong", {"abcdefghi.bas"}, 1, "", kBadFileName},
+                  "kestrin: nothere.bas: does not exist in this directory\n"},
+        BatchCase{"NoBasInTheName", {"demo.txt"}, 1, "", refused("demo.txt", "Bad Filename")},
+        BatchCase{"BadCharacter", {"de-mo"}, 1, "", refused("de-mo.bas")},
+        BatchCase{"TooLong", {"abcdefghi.bas"}, 1, "", refused("abcdefghi.bas")},
         // Options.
         BatchCase{"UnknownOption", {"-x"}, 2, "", kUnknownX},
         BatchCase{"UnknownLongOption", {"--frobnicate", "demo"}, 2, "",
@@ -85,11 +88,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "kestrin: demo.bas: Not a directory\n"},
         // After "--" a leading hyphen is part of a name, which is refused
         // (source) or looked for (routine).
-        BatchCase{"HyphenNameAfterTheEnd", {"--", "-x"}, 1, "", kBadFileName},
+        BatchCase{"HyphenNameAfterTheEnd", {"--", "-x"}, 1, "", refused("-x.bas")},
         BatchCase{"HyphenRoutineAfterTheEnd", {"demo", "--", "-zz"}, 1, "",
-                  "* -ZZ Not Found In DEMO.BAS *\n"},
+                  "kestrin: demo.bas: no SUB or FUNCTION holds -ZZ\n"},
         BatchCase{"OptionsAroundTheTail", {"-C", ".", "demo", "--", "/max"}, 0, "Max%.bas\n",
-                  "* COMPLETED!! *\n"},
+                  ""},
         BatchCase{"NoTail", {}, 2, "",
                   "kestrin: needs a terminal, or a source file name to extract (see kestrin "
                   "--help)\n"},
@@ -112,7 +115,7 @@ TEST(BatchFormTest, AFailingStandardOutputIsToldAtTheEnd) {
     dir.write("big.bas", manyRoutines(kRoutines));
     const BatchRun run = runBatch(dir.path(), {"big"}, c.output);
     EXPECT_EQ(run.status, 1) << c.reason << ": " << run.err;
-    EXPECT_EQ(run.err, std::string("* COMPLETED!! *\nkestrin: standard output: ") + c.reason + "\n");
+    EXPECT_EQ(run.err, std::string("kestrin: standard output: ") + c.reason + "\n");
     int whole = 0;
     for (int i = 0; i < kRoutines; ++i) {
       const std::string name = "R" + std::to_string(i) + ".bas";

@@ -118,18 +118,20 @@ INSTANTIATE_TEST_SUITE_P(
     CommandLine, RefusedNameTest,
     ::testing::Values(
         RefusedName{"NoBasInTheName", {"demo.txt"}, 18, 2, "Error Located: Bad Filename", kYellow,
-                    {"kestrin: Bad Filename"}},
+                    {"kestrin: demo.txt: Bad Filename", "kestrin: a source name has at most 12"}},
         RefusedName{"BadCharacter", {"de-mo"}, 18, 2, "Error Located: Bad File Name", kYellow,
-                    {"kestrin: Bad File Name", "kestrin: a source name has at most 12 characters"}},
+                    {"kestrin: de-mo.bas: Bad File Name",
+                     "kestrin: a source name has at most 12 characters"}},
         // No drive letters here: the colon is refused by the name check,
         // before any file is looked at.
         RefusedName{"DriveLetter", {"c:demo"}, 18, 2, "Error Located: Bad File Name", kYellow,
-                    {"kestrin: Bad File Name", "kestrin: a source name has at most 12 characters"}},
+                    {"kestrin: c:demo.bas: Bad File Name",
+                     "kestrin: a source name has at most 12 characters"}},
         RefusedName{"NoSuchFile", {"nosuch"}, 23, 1,
                     "  Error: nosuch.bas does not exist in this directory", kLightRed,
-                    {"kestrin: nosuch.bas does not exist in this directory"}},
+                    {"kestrin: nosuch.bas: does not exist in this directory"}},
         RefusedName{"RoutineNotFound", {"demo", "/zzz"}, 18, 15, "* ZZZ Not Found In DEMO.BAS *",
-                    kYellow, {"kestrin: ZZZ Not Found In DEMO.BAS"}}),
+                    kYellow, {"kestrin: demo.bas: no SUB or FUNCTION holds ZZZ"}}),
     [](const ::testing::TestParamInfo<RefusedName>& info) { return info.param.what; });
 
 }  // namespace

@@ -80,7 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "PrintReport\tSUB\t20\t24\tPrintRep.bas\n"
                  "Balance#\tFUNCTION\t26\t28\tBalance#.bas\n",
                  ""},
-        ListCase{"NamedRoutineNotFound", {"--list", "demo", "/zzz"}, {}, 0, "", ""},
+        // As the extraction: status 1 and one line.
+        ListCase{"NamedRoutineNotFound", {"--list", "demo", "/zzz"}, {}, 1, "",
+                 "kestrin: demo.bas: no SUB or FUNCTION holds ZZZ\n"},
         ListCase{"ForeignFileAtTheName",
                  {"--list", "h"},
                  {{"h.bas", "REM x\r\nSUB Hello (n)\r\n  PRINT n\r\nEND SUB\r\n"},
@@ -115,14 +117,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  ""},
         ListCase{"SourceMissing", {"--list", "nothere"}, {}, 1, "",
-                 "kestrin: nothere.bas does not exist in this directory\n"},
+                 "kestrin: nothere.bas: does not exist in this directory\n"},
         ListCase{"NameRefused", {"--list", "de-mo"}, {}, 1, "",
-                 "kestrin: Bad File Name\n"
+                 "kestrin: de-mo.bas: Bad File Name\n"
                  "kestrin: a source name has at most 12 characters, only letters, digits, \".\" "
                  "and \"_\", and ends in \".bas\"; rename the file or link it to such a name (ln "
                  "-s)\n"},
         ListCase{"NoBasInTheName", {"--list", "demo.txt"}, {}, 1, "",
-                 "kestrin: Bad Filename\n"},
+                 "kestrin: demo.txt: Bad Filename\n"
+                 "kestrin: a source name has at most 12 characters, only letters, digits, \".\" "
+                 "and \"_\", and ends in \".bas\"; rename the file or link it to such a name (ln "
+                 "-s)\n"},
         ListCase{"NoName", {"--list"}, {}, 2, "",
                  "kestrin: option '--list' needs a source name\nTry 'kestrin --help'.\n"},
         ListCase{"UnknownOption", {"--list", "demo", "-x"}, {}, 2, "",

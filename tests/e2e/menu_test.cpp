@@ -329,7 +329,11 @@ TEST_P(RefusedAnswerTest, ShowsItsMessage) {
     ASSERT_TRUE(end.has_value()) << s.screenDump();
     EXPECT_TRUE(end->exited);
     EXPECT_EQ(end->status, 1);
-    EXPECT_EQ(s.text(18, 20, 34), " ■ Thank you for using KESTRIN! ■ ") << s.screenDump();
+    // The last words said below it may scroll the farewell up a row or two.
+    bool farewell = false;
+    for (int row = 16; row <= 18; ++row)
+      farewell = farewell || s.text(row, 20, 34) == " ■ Thank you for using KESTRIN! ■ ";
+    EXPECT_TRUE(farewell) << s.screenDump();
   } else {
     // After the pause the title and the menu come back, ready for a name.
     const int length = static_cast<int>(c.message.size());

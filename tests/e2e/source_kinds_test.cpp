@@ -104,7 +104,10 @@ TEST_P(SourceKindTest, IsRefusedOnTheCommandLine) {
   ScratchDirectory dir;
   kind.make(dir.path());
   const BatchRun run = runBatch(dir.path(), {"kind"});
-  EXPECT_EQ(run.out + run.err, (kind.directory ? kDirectoryError : kAbsent) + "\n");
+  EXPECT_EQ(run.out + run.err,
+            std::string(kind.directory ? "kestrin: kind.bas: Is a directory (error 75 at line 200)"
+                                       : "kestrin: kind.bas: does not exist in this directory") +
+                "\n");
   EXPECT_EQ(run.status, 1);
 }
 

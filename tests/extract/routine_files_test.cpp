@@ -426,12 +426,12 @@ TEST(RoutineFile, NumberedNamesOfNeighbouringNamesMeet) {
 // Kestrin creates its own there.
 class RacedDisk : public FaultyDisk {
  public:
-  int open(const std::string& path, int flags, mode_t mode) override {
+  int openAt(int dir, const std::string& path, int flags, mode_t mode) override {
     if ((flags & O_CREAT) && path == "Second.bas" && !raced_) {
       raced_ = true;
       std::ofstream("Second.bas", std::ios::binary) << "made meanwhile\r\n";
     }
-    return FaultyDisk::open(path, flags, mode);
+    return FaultyDisk::openAt(dir, path, flags, mode);
   }
 
  private:

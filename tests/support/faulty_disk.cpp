@@ -30,9 +30,9 @@ bool FaultyDisk::fails(DiskCall call, int fd) {
   return fails(call, found == names_.end() ? std::string() : found->second);
 }
 
-int FaultyDisk::open(const std::string& path, int flags, mode_t mode) {
+int FaultyDisk::openAt(int dir, const std::string& path, int flags, mode_t mode) {
   if (fails(DiskCall::Open, path)) return -1;
-  const int fd = real_.open(path, flags, mode);
+  const int fd = real_.openAt(dir, path, flags, mode);
   if (fd >= 0) names_[fd] = path;
   return fd;
 }
@@ -66,14 +66,14 @@ int FaultyDisk::fstat(int fd, struct stat& info) {
   return fails(DiskCall::Fstat, fd) ? -1 : real_.fstat(fd, info);
 }
 
-int FaultyDisk::stat(const std::string& path, struct stat& info, bool followLink) {
-  return fails(DiskCall::Stat, path) ? -1 : real_.stat(path, info, followLink);
+int FaultyDisk::statAt(int dir, const std::string& path, struct stat& info, bool followLink) {
+  return fails(DiskCall::Stat, path) ? -1 : real_.statAt(dir, path, info, followLink);
 }
 
 int FaultyDisk::ftruncate(int fd, off_t length) {
   return fails(DiskCall::Ftruncate, fd) ? -1 : real_.ftruncate(fd, length);
 }
 
-int FaultyDisk::mayWrite(const std::string& path) { return real_.mayWrite(path); }
+int FaultyDisk::mayWriteAt(int dir, const std::string& path) { return real_.mayWriteAt(dir, path); }
 
 }  // namespace kestrin::testing

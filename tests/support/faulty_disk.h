@@ -27,15 +27,15 @@ class FaultyDisk : public Disk {
   }
   bool failed() const { return failed_; }
 
-  int open(const std::string& path, int flags, mode_t mode) override;
+  int openAt(int dir, const std::string& path, int flags, mode_t mode) override;
   ssize_t read(int fd, char* into, std::size_t count) override;
   ssize_t pread(int fd, char* into, std::size_t count, off_t offset) override;
   ssize_t write(int fd, const char* from, std::size_t count) override;
   int close(int fd) override;
   int fstat(int fd, struct stat& info) override;
-  int stat(const std::string& path, struct stat& info, bool followLink) override;
+  int statAt(int dir, const std::string& path, struct stat& info, bool followLink) override;
   int ftruncate(int fd, off_t length) override;
-  int mayWrite(const std::string& path) override;
+  int mayWriteAt(int dir, const std::string& path) override;
 
  private:
   // True when this call is the one to fail: errno is set then.

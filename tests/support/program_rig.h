@@ -25,6 +25,8 @@ class RecordingReport : public Report {
   void message(std::string_view text) override { messages.emplace_back(text); }
   void closingLine(std::string_view text) override { closingLines.emplace_back(text); }
   void listedRoutine(std::string_view text) override { listed.emplace_back(text); }
+  void scriptNote(std::string_view text) override { notes.emplace_back(text); }
+  std::vector<std::string> notes;
   std::vector<std::string> files;
   std::vector<std::string> listed;
   std::vector<std::string> messages;

@@ -1,0 +1,29 @@
+// How the operands of the command line name their sources.
+//
+// An operand that names an existing regular file exactly as given -- a
+// path (it holds a "/"), or a name that ends in ".bas" in any letter case
+// (a long name, a DOS name with "-" or "#", NIBBLES.BAS beside
+// nibbles.bas) -- is that file.  Any other operand follows the source
+// name rules (kestrin demo is demo.bas, even where a file "demo" exists).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/disk.h"
+
+namespace kestrin {
+
+// True when `operand` names its source exactly as given: see above.  A
+// symbolic link counts as the file it leads to.
+bool namesSourceAsGiven(Disk& disk, std::string_view operand);
+
+// Without --each, a second operand that does not begin with "/" and
+// names an existing ".bas" file of the current directory (as given, or
+// with ".bas" added; letter case ignored) would be taken for a routine
+// name by mistake: the refusal that says so and how to write either
+// meaning, without the leading "kestrin: "; empty when there is none.
+std::string refusedSecondOperand(Disk& disk, const std::vector<std::string>& tail);
+
+}  // namespace kestrin

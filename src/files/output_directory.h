@@ -1,0 +1,33 @@
+// The directory that routine files go into (kestrin -o DIR): made with
+// its parents when missing, then held open, so that every routine file
+// is made relative to its descriptor and never by a path pasted together.
+// DIR's own path is the user's choice and is followed as given, links
+// included.
+#pragma once
+
+#include <string>
+
+namespace kestrin {
+
+class OutputDirectory {
+ public:
+  // Makes `path` and its missing parents and opens it.  On failure,
+  // `failure()` holds the reason ("Not a directory", "Permission
+  // denied"...), and no descriptor is held.
+  explicit OutputDirectory(std::string path);
+  ~OutputDirectory();
+  OutputDirectory(const OutputDirectory&) = delete;
+  OutputDirectory& operator=(const OutputDirectory&) = delete;
+
+  bool isOpen() const { return fd_ >= 0; }
+  const std::string& failure() const { return failure_; }
+  int descriptor() const { return fd_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  std::string failure_;
+};
+
+}  // namespace kestrin

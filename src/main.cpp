@@ -36,8 +36,9 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: kestrin [-C DIR] [--] [SOURCE [ROUTINE]]\n"
-    "       kestrin --list [-C DIR] [--] SOURCE [ROUTINE]\n"
+    "Usage: kestrin [-C DIR] [-o DIR] [--] [SOURCE [ROUTINE]]\n"
+    "       kestrin --each [-C DIR] [-o DIR] [--] SOURCE...\n"
+    "       kestrin --list [-C DIR] [-o DIR] [--] SOURCE [ROUTINE]\n"
     "       kestrin -h | --help | -V | --version\n"
     "\n"
     "Kestrin takes BASIC programs apart.  It copies every procedure of a\n"
@@ -51,6 +52,12 @@ constexpr std::string_view kUsage =
     "  kestrin demo          extract every routine of demo.bas, then end\n"
     "  kestrin demo /print   extract only the routines whose first line\n"
     "                        holds PRINT (the slash may be left off)\n"
+    "  kestrin --each -o parts *.bas\n"
+    "                        split every program into parts/, no routine\n"
+    "                        file of the run written over another\n"
+    "\n"
+    "SOURCE is a file that exists as given (a path, or a name ending in\n"
+    ".bas in any case), else a DOS-style name of the current directory.\n"
     "\n"
     "Options:\n"
     "  --list                write nothing: list the routines that the\n"
@@ -58,6 +65,9 @@ constexpr std::string_view kUsage =
     "                        apart by tabs: name, SUB or FUNCTION, first and\n"
     "                        end line number, the routine file it would write\n"
     "  -C DIR                work in DIR, as if started there\n"
+    "  -o, --output DIR      write the routine files into DIR (made with\n"
+    "                        its parents when missing)\n"
+    "  --each                every argument is a source, extracted in turn\n"
     "  --                    end of the options: what follows is SOURCE and\n"
     "                        ROUTINE, even when it begins with \"-\"\n"
     "  -h, --help            this text\n"
@@ -65,7 +75,8 @@ constexpr std::string_view kUsage =
     "\n"
     "On a terminal Kestrin shows a PC-style 80 x 25 screen.  When standard\n"
     "input or output is not a terminal it draws nothing: standard output gets\n"
-    "the name of each routine file written, standard error the messages.\n"
+    "the name of each routine file written; standard error is quiet unless\n"
+    "something fails: \"kestrin: FILE: reason (error N at line L)\".\n"
     "\n"
     "Settings (environment variables):\n"
     "  NO_COLOR=1            draw without colours (any non-empty value)\n"
@@ -80,6 +91,7 @@ constexpr std::string_view kUsage =
     "       not found, or a file, the recording or standard output could\n"
     "       not be written (said on standard error)\n"
     "  2    a wrong option or directory, no terminal and no source name,\n"
+    "       a second argument that is a source file (use --each or /NAME),\n"
     "       or the recording cannot be created\n"
     "  130  Ctrl+C or Ctrl+Break while a line was typed\n"
     "  A signal that ends programs (SIGTERM, SIGHUP, SIGUSR1, ...) ends\n"
@@ -206,8 +218,10 @@ int runKestrin(int argc, char** argv) {
   settings.work = listing ? kestrin::Work::kListForScripts : kestrin::Work::kExtract;
   settings.each = options.each;
   if (!options.outputDirectory.empty()) {
-    output.emplace(options.outputDirectory);
-    if (!output->isOpen()) {
+    // The listing for scripts makes nothing, not even the directory.
+    output.emplace(options.outputDirectory, listing ? kestrin::OutputDirectory::Missing::kLeave
+                                                    : kestrin::OutputDirectory::Missing::kMake);
+    if (!output->isOpen() && !output->isMissing()) {
       std::fprintf(stderr, "kestrin: %s: %s\n", output->path().c_str(), output->failure().c_str());
       return 2;
     }

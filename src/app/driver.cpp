@@ -164,7 +164,7 @@ ProgramEnd runProgram(Console& console, Report& report, const std::vector<std::s
   // still open) is registered before anything can end the program.
   FileChannels files(console, disk);
   for (const FileIdentity& file : settings.keptUnwritten) files.keepUnwritten(file);
-  if (settings.outputDirectory != AT_FDCWD)
+  if (settings.outputDirectory != AT_FDCWD || !settings.outputPath.empty())
     files.setOutputDirectory(settings.outputDirectory, settings.outputPath);
   Program program{SharedState{}, console, files, report};
   try {

@@ -23,7 +23,8 @@ struct RunSettings {
   // kestrin --each: every argument is a source, extracted in turn.
   bool each = false;
   // The directory routine files go into (kestrin -o DIR): its descriptor
-  // (AT_FDCWD: the current directory) and its path as given.
+  // (AT_FDCWD: the current directory; -1: one that does not exist yet,
+  // for the listing for scripts) and its path as given.
   int outputDirectory = AT_FDCWD;
   std::string outputPath;
   // Files that the program writes beside the channels (the sound

@@ -574,7 +574,7 @@ std::optional<std::int32_t> FileChannels::fileLength(std::string_view name) {
 
 std::optional<FileFacts> FileChannels::examine(std::string_view name, std::size_t headBytes) {
   checkFileName(name);
-  if (name.empty()) return std::nullopt;
+  if (name.empty() || impl_->outputDir == -1) return std::nullopt;
   const std::string path = impl_->names.resolve(name);
   Disk& disk = impl_->disk;
   struct stat info;

@@ -79,7 +79,9 @@ class FileChannels {
   // The directory that every output operation (openForOutput,
   // openForOutputIf, examine) works in from now on: its descriptor, which
   // stays the caller's and must outlive the channels, and its path as the
-  // user gave it, which only shownOutputName uses.
+  // user gave it, which only shownOutputName uses.  `dir` -1: a directory
+  // that does not exist yet, where nothing stands at any name (for the
+  // listing for scripts, which makes nothing).
   void setOutputDirectory(int dir, std::string path);
   // A name of the output directory as the user reaches it from the
   // current directory: DIR/NAME, or NAME alone without an output directory.

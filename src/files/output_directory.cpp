@@ -10,17 +10,22 @@
 
 namespace kestrin {
 
-OutputDirectory::OutputDirectory(std::string path) : path_(std::move(path)) {
+OutputDirectory::OutputDirectory(std::string path, Missing missing) : path_(std::move(path)) {
   if (path_.empty()) {
     failure_ = std::strerror(ENOENT);
     return;
   }
   std::error_code made;
-  std::filesystem::create_directories(path_, made);
+  if (missing == Missing::kMake) std::filesystem::create_directories(path_, made);
   // The open says best what stands in the way (a file of that name: "Not
   // a directory"); the making's reason only when the open has none.
   fd_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd_ < 0) failure_ = made && errno == ENOENT ? made.message() : std::strerror(errno);
+  if (fd_ >= 0) return;
+  if (missing == Missing::kLeave && errno == ENOENT) {
+    missing_ = true;
+    return;
+  }
+  failure_ = made && errno == ENOENT ? made.message() : std::strerror(errno);
 }
 
 OutputDirectory::~OutputDirectory() {

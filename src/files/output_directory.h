@@ -11,15 +11,20 @@ namespace kestrin {
 
 class OutputDirectory {
  public:
-  // Makes `path` and its missing parents and opens it.  On failure,
-  // `failure()` holds the reason ("Not a directory", "Permission
-  // denied"...), and no descriptor is held.
-  explicit OutputDirectory(std::string path);
+  // What is done when the directory is missing: it is made with its
+  // parents, or (for a run that writes nothing) left missing.
+  enum class Missing { kMake, kLeave };
+  // Makes `path` and its missing parents, as `missing` says, and opens
+  // it.  On failure, `failure()` holds the reason ("Not a directory",
+  // "Permission denied"...), and no descriptor is held; a directory left
+  // missing is no failure, but holds no descriptor either.
+  explicit OutputDirectory(std::string path, Missing missing = Missing::kMake);
   ~OutputDirectory();
   OutputDirectory(const OutputDirectory&) = delete;
   OutputDirectory& operator=(const OutputDirectory&) = delete;
 
   bool isOpen() const { return fd_ >= 0; }
+  bool isMissing() const { return missing_; }
   const std::string& failure() const { return failure_; }
   int descriptor() const { return fd_; }
   const std::string& path() const { return path_; }
@@ -27,6 +32,7 @@ class OutputDirectory {
  private:
   std::string path_;
   int fd_ = -1;
+  bool missing_ = false;
   std::string failure_;
 };
 

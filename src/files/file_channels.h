@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <sys/types.h>
@@ -130,55 +131,45 @@ class FileChannels {
   // extraction's source): see DirectoryNames.  Error 52 for a number that
   // is not open.
   void snapshotDirectoryWhileOpen(std::int16_t channel);
+ private:
+  // Runs `work` on `channel`; an error raised inside it is claimed for
+  // the channel's file.
+  template <class Work>
+  decltype(auto) aboutFileOf(std::int16_t channel, Work&& work) const {
+    try {
+      return std::forward<Work>(work)();
+    } catch (BasicError& e) {
+      claimFileOf(channel, e);
+      throw;
+    }
+  }
+
+ public:
   // Reads the next line into `line` (its old contents replaced).  A
   // failure of a channel's file is claimed for that file's name.
   void readLine(std::int16_t channel, std::string& line) {
-    if (LineReader* reader = readerOf(channel)) [[likely]] {
-      try {
-        reader->readLine(line);
-      } catch (BasicError& e) {
-        claimFileOf(channel, e);
-        throw;
-      }
-    } else {
+    if (LineReader* reader = readerOf(channel)) [[likely]]
+      aboutFileOf(channel, [&] { reader->readLine(line); });
+    else
       refuseReading(channel);
-    }
   }
   // The next line without a copy where it can be helped (see
   // LineReader::nextLine): valid until the channel is read again.
   std::string_view nextLine(std::int16_t channel, std::string& spill) {
-    if (LineReader* reader = readerOf(channel)) [[likely]] {
-      try {
-        return reader->nextLine(spill);
-      } catch (BasicError& e) {
-        claimFileOf(channel, e);
-        throw;
-      }
-    }
+    if (LineReader* reader = readerOf(channel)) [[likely]]
+      return aboutFileOf(channel, [&] { return reader->nextLine(spill); });
     refuseReading(channel);
   }
   bool atEnd(std::int16_t channel) {
-    if (LineReader* reader = readerOf(channel)) [[likely]] {
-      try {
-        return reader->atEnd();
-      } catch (BasicError& e) {
-        claimFileOf(channel, e);
-        throw;
-      }
-    }
+    if (LineReader* reader = readerOf(channel)) [[likely]]
+      return aboutFileOf(channel, [&] { return reader->atEnd(); });
     refuseReading(channel);
   }
   void writeLine(std::int16_t channel, std::string_view text) {
-    if (LineWriter* writer = writerOf(channel)) [[likely]] {
-      try {
-        writer->writeLine(text);
-      } catch (BasicError& e) {
-        claimFileOf(channel, e);
-        throw;
-      }
-    } else {
+    if (LineWriter* writer = writerOf(channel)) [[likely]]
+      aboutFileOf(channel, [&] { writer->writeLine(text); });
+    else
       refuseWriting(channel);
-    }
   }
   // The line end that an input channel's text was saved with, as far as
   // read (see LineReader::lineEnd).  Error 52 for a number that is not

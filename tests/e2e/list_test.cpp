@@ -154,7 +154,7 @@ TEST(ListTest, TheRoutineAfterThe32767thEndsTheListing) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 32767);
   EXPECT_NE(run.out.find("R32767\tSUB\t32767\t32767\tR32767.bas\n"), std::string::npos);
-  EXPECT_NE(run.err.find("# 6 "), std::string::npos) << run.err;
+  EXPECT_EQ(run.err, "kestrin: big.bas: Overflow (error 6 at line 1700)\n");
 }
 
 TEST(ListTest, OutputThatCannotBeWrittenFails) {

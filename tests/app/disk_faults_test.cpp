@@ -108,8 +108,8 @@ class MemorylessDisk : public FaultyDisk {
     if (fd == secondFd_) throw std::bad_alloc();
     return FaultyDisk::write(fd, from, count);
   }
-  int open(const std::string& path, int flags, mode_t mode) override {
-    const int fd = FaultyDisk::open(path, flags, mode);
+  int openAt(int dir, const std::string& path, int flags, mode_t mode) override {
+    const int fd = FaultyDisk::openAt(dir, path, flags, mode);
     if (path == "Second.bas") secondFd_ = fd;
     return fd;
   }

@@ -57,10 +57,11 @@ struct DescriptorCase {
 
 void PrintTo(const DescriptorCase& c, std::ostream* out) { *out << "nofile=" << c.limit; }
 
-constexpr const char* kCompleted = "* COMPLETED!! *\n";
+// A run that completes says nothing on standard error.
+constexpr const char* kCompleted = "";
 // The source open (or the directory read after it) finds no descriptor:
 // error 67 "Too many files", not 53 "File not found".
-constexpr const char* kTooManyFiles = "An error has occurred: # 67  at line  1300\n";
+constexpr const char* kTooManyFiles = "kestrin: demo.bas: Too many open files (error 67 at line 1300)\n";
 
 class DescriptorsTest : public ::testing::TestWithParam<DescriptorCase> {};
 
@@ -105,7 +106,7 @@ TEST(DescriptorsOnATerminalTest, EachLimitEndsInAMessageOrARun) {
       {4, 1, "kestrin: the signal wake-up pipe: Too many open files"},
       {5, 1, "kestrin: the terminal: Too many open files"},
       // The screen is up; the source finds no descriptor.
-      {6, 1, "kestrin: An error has occurred: # 67  at line  1300"},
+      {6, 1, "kestrin: demo.bas: Too many open files (error 67 at line 1300)"},
       {7, 0, nullptr}, {8, 0, nullptr}, {12, 0, nullptr}, {16, 0, nullptr},
   };
   for (const auto& c : cases) {
@@ -155,7 +156,7 @@ struct SizeCase {
 
 void PrintTo(const SizeCase& c, std::ostream* out) { *out << c.what; }
 
-constexpr const char* kDiskFull = "An error has occurred: # 61  at line  1300\n";
+constexpr const char* kDiskFull = "kestrin: Beta.bas: File too large (error 61 at line 1300)\n";
 
 class FileSizeTest : public ::testing::TestWithParam<SizeCase> {};
 
@@ -183,21 +184,21 @@ INSTANTIATE_TEST_SUITE_P(
     Exhausted, FileSizeTest,
     ::testing::Values(
         SizeCase{"AlphasOnlyWrite", 10, 1,
-                 "An error has occurred: # 61  at line  1300\n"
+                 "kestrin: Alpha.bas: File too large (error 61 at line 1300)\n"
                  "kestrin: Alpha.bas: could not be stored in full: File too large\n",
                  {"Alpha.bas"}, "Alpha.bas"},
         SizeCase{"BetasFirstWrite", 1000, 1,
-                 "An error has occurred: # 61  at line  1300\n"
+                 "kestrin: Beta.bas: File too large (error 61 at line 1300)\n"
                  "kestrin: Beta.bas is incomplete: the run ended while it was being written\n"
                  "kestrin: Beta.bas: could not be stored in full: File too large\n",
                  {"Alpha.bas", "Beta.bas"}, "Beta.bas"},
         SizeCase{"BetasSecondWrite", 300000, 1,
-                 "An error has occurred: # 61  at line  1300\n"
+                 "kestrin: Beta.bas: File too large (error 61 at line 1300)\n"
                  "kestrin: Beta.bas is incomplete: the run ended while it was being written\n"
                  "kestrin: Beta.bas: could not be stored in full: File too large\n",
                  {"Alpha.bas", "Beta.bas"}, "Beta.bas"},
         SizeCase{"BetasLastWrite", 550000, 1,
-                 "An error has occurred: # 61  at line  1300\n"
+                 "kestrin: Beta.bas: File too large (error 61 at line 1300)\n"
                  "kestrin: Beta.bas: could not be stored in full: File too large\n",
                  {"Alpha.bas", "Beta.bas"}, "Beta.bas"},
         SizeCase{"RoomForAll", 700000, 0, kCompleted, {"Alpha.bas", "Beta.bas", "Gamma.bas"}, ""}),
@@ -235,7 +236,7 @@ TEST(MemoryTest, RunningOutIsError7AndNamesTheFileInWork) {
     }
     ++outOfMemory;
     ASSERT_EQ(run.status, 1) << run.err;
-    ASSERT_EQ(run.err.rfind("An error has occurred: # 7  at line  ", 0), 0u) << run.err;
+    ASSERT_EQ(run.err.rfind("kestrin: many.bas: Out of memory (error 7 at line ", 0), 0u) << run.err;
     // Standard output names every file made, but the last, the one in
     // work, which the last words name instead.
     ASSERT_FALSE(files.empty());

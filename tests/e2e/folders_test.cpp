@@ -191,5 +191,87 @@ TEST(ClashingFolder, ALoopOverOutputDirectoriesKeepsEveryRoutine) {
   EXPECT_TRUE(fs::exists(dir.path() / "split" / "prog3" / "ReportH2.bas"));
 }
 
+// On a terminal each source shows its progress row and summary; a source
+// that cannot be read is said on the screen, the next one is still done,
+// and the shell is told once the terminal is given back.
+TEST(EachOnATerminal, ShowsEverySourceAndGoesOnPastAMissingOne) {
+  ScratchDirectory dir;
+  writePrograms(dir);
+  SessionOptions options;
+  options.dir = dir.path();
+  options.args = {"--each", "-o", "parts", "a.bas", "nothere", "b.bas"};
+  PtySession s(options);
+  ASSERT_TRUE(s.waitForText(18, 30, "* COMPLETED!! *")) << s.screenDump();
+  const std::string missing = "Error: nothere.bas does not exist in this directory";
+  ASSERT_TRUE(s.waitForText(23, 3, missing)) << s.screenDump();
+  // b.bas after the missing one: its summary while the message still stands.
+  ASSERT_TRUE(s.waitUntil([&] {
+    return s.text(18, 30, 15) == "* COMPLETED!! *" && s.text(23, 3, missing.size()) == missing;
+  })) << s.screenDump();
+  const auto end = s.waitForExit();
+  ASSERT_TRUE(end.has_value()) << s.screenDump();
+  EXPECT_TRUE(end->exited);
+  EXPECT_EQ(end->status, 1);
+  bool said = false;
+  for (int row = 1; row <= s.rows(); ++row)
+    said = said || s.rowText(row) == "kestrin: nothere.bas: does not exist in this directory";
+  EXPECT_TRUE(said) << s.screenDump();
+  EXPECT_EQ(dir.read("parts/Center.bas"),
+            "'> SUB Center (t$) <\r\n\r\n  PRINT \"a\"\r\n'>  End of Subroutine  <\r\n");
+  EXPECT_EQ(dir.read("parts/Center2.bas"),
+            "'> SUB Center (t$) <\r\n\r\n  PRINT \"b\"\r\n'>  End of Subroutine  <\r\n");
+  EXPECT_FALSE(dir.exists("Center.bas"));
+}
+
+// The menu's extractions write into the output directory too.
+TEST(EachOnATerminal, TheMenuWritesIntoTheOutputDirectory) {
+  ScratchDirectory dir;
+  writePrograms(dir);
+  SessionOptions options;
+  options.dir = dir.path();
+  options.args = {"-o", "parts"};
+  PtySession s(options);
+  const auto atMenu = [&] {
+    return s.text(21, 4, 12) == "Enter Basic " && s.text(21, 61, 20) == std::string(20, ' ');
+  };
+  ASSERT_TRUE(s.waitUntil(atMenu)) << s.screenDump();
+  s.settle();  // the menu throws away keys typed before it reads
+  s.send("b\r");
+  ASSERT_TRUE(s.waitForText(18, 30, "* COMPLETED!! *")) << s.screenDump();
+  ASSERT_TRUE(s.waitUntil(atMenu)) << s.screenDump();
+  s.settle();
+  s.send("Q\r");
+  const auto end = s.waitForExit();
+  ASSERT_TRUE(end.has_value()) << s.screenDump();
+  EXPECT_EQ(end->status, 0);
+  EXPECT_TRUE(dir.exists("parts/Center.bas"));
+  EXPECT_TRUE(dir.exists("parts/Beta%.bas"));
+  EXPECT_FALSE(dir.exists("Center.bas"));
+}
+
+// find -execdir from a script: each program is named "./NAME.BAS" in its
+// own directory, and its routine files go beside it.
+TEST(FindExecdir, SplitsEveryProgramOfATree) {
+  ScratchDirectory dir;
+  fs::create_directories(dir.path() / "games" / "old");
+  dir.write("MAIN.BAS", "SUB Top\r\nEND SUB\r\n");
+  dir.write("games/GORILLA.BAS", "SUB Banana\r\n  PRINT 1\r\nEND SUB\r\n");
+  dir.write("games/old/3D-KREIS.BAS", "SUB Kreis\r\nEND SUB\r\nSUB Banana\r\nEND SUB\r\n");
+  const std::string script = "cd '" + dir.path().string() + "' && PATH='" +
+                             fs::path(KESTRIN_BINARY).parent_path().string() +
+                             "':\"$PATH\" KESTRIN_SOUND=off find . -name '*.BAS' -execdir kestrin {} "
+                             "\\; </dev/null >out.txt 2>err.txt";
+  ASSERT_EQ(std::system(script.c_str()), 0);
+  EXPECT_EQ(dir.read("err.txt"), "");
+  const std::string out = dir.read("out.txt");
+  for (const char* name : {"Top.bas", "Banana.bas", "Kreis.bas"})
+    EXPECT_NE(out.find(std::string(name) + "\n"), std::string::npos) << out;
+  EXPECT_TRUE(dir.exists("Top.bas"));
+  EXPECT_TRUE(dir.exists("games/Banana.bas"));
+  EXPECT_TRUE(dir.exists("games/old/Kreis.bas"));
+  EXPECT_TRUE(dir.exists("games/old/Banana.bas"));
+  EXPECT_FALSE(dir.exists("Banana.bas"));
+}
+
 }  // namespace
 }  // namespace kestrin::e2e

@@ -197,6 +197,10 @@ int runKestrin(int argc, char** argv) {
     print(stderr, "kestrin: option '--list' needs a source name\nTry 'kestrin --help'.\n");
     return 2;
   }
+  if (options.each && args.empty()) {
+    print(stderr, "kestrin: option '--each' needs a source name\nTry 'kestrin --help'.\n");
+    return 2;
+  }
   if (!onTerminal && kestrin::commandTailOf(args).empty()) {
     print(stderr, "kestrin: needs a terminal, or a source file name to extract (see kestrin --help)\n");
     return 2;

@@ -3,6 +3,10 @@
 // error number, line and status 1, and leaves the source and every
 // routine file finished before it whole.  A call that a signal
 // interrupted is made again, and the run completes.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -130,6 +134,31 @@ TEST(OutOfMemoryTest, IsError7ThroughTheTrapAndNamesTheFileInWork) {
             std::vector<std::string>{"Second.bas is incomplete: the run ended while it was being written"});
   EXPECT_EQ(rig.dir.read("First.bas"), kFirst);
   EXPECT_FALSE(rig.dir.exists("Third.bas"));
+}
+
+
+// With an output directory, the routine files are made there, through
+// the same disk, and a failure names the file as the user reaches it.
+TEST(OutputDirectoryFaultTest, AFailedWriteNamesTheFileInTheDirectory) {
+  AppRig rig;
+  rig.dir.write("src.bas", kSource);
+  ASSERT_EQ(mkdir("parts", 0777), 0);
+  const int parts = open("parts", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(parts, 0);
+  FaultyDisk disk;
+  disk.failOnce(DiskCall::Write, "Second.bas", ENOSPC);
+  RunSettings settings;
+  settings.outputDirectory = parts;
+  settings.outputPath = "parts";
+  const ProgramEnd end = runProgram(rig.console, rig.report, {"src"}, disk, settings);
+  close(parts);
+  EXPECT_TRUE(disk.failed());
+  EXPECT_EQ(end.exitStatus, 1);
+  EXPECT_EQ(rig.report.files, (std::vector<std::string>{"parts/First.bas", "parts/Second.bas"}));
+  EXPECT_EQ(rig.report.closingLines,
+            std::vector<std::string>{"parts/Second.bas: No space left on device (error 61 at line 1300)"});
+  EXPECT_EQ(rig.dir.read("parts/First.bas"), kFirst);
+  EXPECT_FALSE(rig.dir.exists("First.bas"));
 }
 
 }  // namespace

@@ -103,6 +103,11 @@ INSTANTIATE_TEST_SUITE_P(
         FolderCase{"ListNamesTheOutput", {"--list", "-o", "p", "b", "beta"}, 0,
                    "Beta%\tFUNCTION\t4\t5\tp/Beta%.bas\n", ""},
         // Several sources in one run.
+        FolderCase{"EachWithoutSources", {"--each", "-o", "p"}, 2, "",
+                   "kestrin: option '--each' needs a source name\nTry 'kestrin --help'.\n"},
+        FolderCase{"EachWithList", {"--each", "--list", "a.bas"}, 2, "",
+                   "kestrin: options '--list' and '--each' do not go together\nTry 'kestrin "
+                   "--help'.\n"},
         FolderCase{"EachNumbersAClash", {"--each", "a.bas", "b.bas"}, 0,
                    "Center.bas\nAlpha.bas\nCenter2.bas\nBeta%.bas\n", ""},
         FolderCase{"EachMissingAmongOthers", {"--each", "-o", "p", "a", "nothere", "b"}, 1,

@@ -64,6 +64,7 @@ void workOnSource(Program& program, Work work) {
   SharedState& state = program.state;
   ExtractionRecord run(ExtractionRecord::Scope::kWholeRun);
   program.severalSources = true;
+  program.files.keepDirectorySnapshotForRun();
   bool failed = false;
   for (const std::string& source : sources) {
     const int statusBefore = program.exitStatus;

@@ -211,6 +211,9 @@ struct FileChannels::Impl {
   std::unique_ptr<char[]> spareBlock;
   // The channel whose closing ends the names' snapshot (0: none).
   std::int16_t snapshotChannel = 0;
+  // The snapshot serves a whole run of several sources (--each): taken
+  // once, it outlives every source's channel.
+  bool snapshotForRun = false;
   // The end action holds a weak copy: should the console outlive the
   // channels, their end action does nothing instead of reaching freed
   // memory.
@@ -454,8 +457,16 @@ bool FileChannels::startOutputIf(
 
 void FileChannels::keepUnwritten(FileIdentity file) { impl_->keptUnwritten.push_back(file); }
 
+void FileChannels::keepDirectorySnapshotForRun() { impl_->snapshotForRun = true; }
+
 void FileChannels::snapshotDirectoryWhileOpen(std::int16_t channel) {
   if (!impl_->find(channel)) throw BasicError(52);
+  if (impl_->snapshotForRun) {
+    // Read once for the whole run: a reading for every source would read
+    // the routine files of all the sources before it again.
+    if (!impl_->names.holdsSnapshot()) impl_->names.snapshot();
+    return;
+  }
   if (impl_->names.snapshot()) impl_->snapshotChannel = channel;
 }
 

@@ -131,6 +131,10 @@ class FileChannels {
   // extraction's source): see DirectoryNames.  Error 52 for a number that
   // is not open.
   void snapshotDirectoryWhileOpen(std::int16_t channel);
+  // From now on the reading of the directory, once taken, serves every
+  // later source too (a run of several sources, --each), kept current by
+  // the channels' own files.
+  void keepDirectorySnapshotForRun();
  private:
   // Runs `work` on `channel`; an error raised inside it is claimed for
   // the channel's file.

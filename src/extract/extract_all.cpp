@@ -57,7 +57,7 @@ void extractAllRoutines(Program& program, const std::string& name, ExtractionRec
     constexpr int kAll = trap_line::kExtractAll;
     splitSource(program, record, SplitRules::everyRoutine(),
                 {kAll, {kAll, kAll, kAll, kAll, kAll}, kAll}, DotPlace::kCountAfterTheLine,
-                name.size());
+                shownSourceName(name).size());
 
     showSummary(program, name);
   });

@@ -70,7 +70,7 @@ void extractNamedRoutine(Program& program, const std::string& name) {
                {trap_line::kNamedSub, trap_line::kNamedEndSub, trap_line::kNamedFunction,
                 trap_line::kNamedEndFunction, trap_line::kNamedCopy},
                trap_line::kNamedProgress},
-              DotPlace::kCountBeforeTheLine, name.size());
+              DotPlace::kCountBeforeTheLine, shownSourceName(name).size());
   atLine(trap_line::kNamedOutcome, [&] { showOutcome(program, name); });
 }
 

@@ -6,6 +6,19 @@
 
 namespace kestrin {
 
+namespace {
+// The longest name shown whole: the row keeps 20 columns for the dots.
+constexpr std::size_t kLongestShownName = Screen::kCols - kProcessing.size() - 20;
+constexpr std::string_view kCutMark = "...";
+}  // namespace
+
+std::string shownSourceName(std::string_view name) {
+  if (name.size() <= kLongestShownName) return std::string(name);
+  std::string shown(kCutMark);
+  shown += name.substr(name.size() - (kLongestShownName - kCutMark.size()));
+  return shown;
+}
+
 void showProcessing(Program& program, const std::string& name) {
   Console& console = program.console;
   const bool colour = program.state.displayMode == "C";
@@ -14,7 +27,7 @@ void showProcessing(Program& program, const std::string& name) {
   if (colour) console.setColor(10);
   console.locate(kProgressRow, 1);
   std::string text(kProcessing);
-  text += name;
+  text += shownSourceName(name);
   console.printLine(text);
 }
 

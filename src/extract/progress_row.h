@@ -17,8 +17,12 @@ struct Program;
 inline constexpr int kProgressRow = 18;
 inline constexpr std::string_view kProcessing = "Processing ";
 
-// Clears row 18 and shows "Processing " + name there (colour 10 on a
-// colour display).
+// The source's name as the progress row shows it: whole, or, for a path
+// too long to leave the row room for its dots, "..." and its end.
+std::string shownSourceName(std::string_view name);
+
+// Clears row 18 and shows "Processing " + the shown name there (colour
+// 10 on a colour display).
 void showProcessing(Program& program, const std::string& name);
 
 // The dot in `colour` at `column` of the progress row, drawn in full.

@@ -94,5 +94,18 @@ TEST(ProgressRow, RepeatedDotStillTellsTheDisplayOnATerminal) {
   EXPECT_GT(fake.display.changes, before);
 }
 
+// A source named by a long path keeps the row's room for its dots: the
+// row shows the path's end after "...", within 80 columns.
+TEST(ShownSourceName, CutsOnlyAPathTooLongForTheRow) {
+  const std::string fits(49, 'a');
+  EXPECT_EQ(shownSourceName("demo.bas"), "demo.bas");
+  EXPECT_EQ(shownSourceName(fits), fits);
+  const std::string path = "games/" + std::string(60, 'd') + "/GORILLA.BAS";
+  const std::string shown = shownSourceName(path);
+  EXPECT_EQ(shown.size(), 49u);
+  EXPECT_TRUE(shown.starts_with("..."));
+  EXPECT_TRUE(path.ends_with(shown.substr(3)));
+}
+
 }  // namespace
 }  // namespace kestrin::testing

@@ -39,25 +39,6 @@ class Report {
   virtual void listedRoutine(std::string_view) {}
 };
 
-// The message as a line of its own: without the screen's lead-in
-// ("Error Located: ", "Error: ") and the frame of stars or brackets
-// around it.  "Error: demo.bas does not exist in this directory" gives
-// "demo.bas does not exist in this directory".
-inline std::string plainMessage(std::string_view text) {
-  for (std::string_view lead : {"Error Located: ", "Error: "}) {
-    if (text.substr(0, lead.size()) == lead) {
-      text.remove_prefix(lead.size());
-      break;
-    }
-  }
-  const auto framedBy = [&](std::string_view open, std::string_view close) {
-    return text.size() >= open.size() + close.size() && text.substr(0, open.size()) == open &&
-           text.substr(text.size() - close.size()) == close;
-  };
-  if (framedBy("* ", " *") || framedBy("[ ", " ]")) text = text.substr(2, text.size() - 4);
-  return std::string(text);
-}
-
 class SilentReport : public Report {
  public:
   void routineFile(std::string_view) override {}
@@ -65,19 +46,16 @@ class SilentReport : public Report {
 };
 
 // The terminal form's report: nothing to say while the screen shows it
-// all, but the last message and the closing lines are kept for main() to
-// write once the terminal is given back.
+// all, but the closing lines are kept for main() to write once the
+// terminal is given back.
 class ScreenReport : public Report {
  public:
   void routineFile(std::string_view) override {}
-  void message(std::string_view text) override { last_ = text; }
+  void message(std::string_view) override {}
   void closingLine(std::string_view text) override { closingLines_.emplace_back(text); }
-  // The last message shown, empty when there was none.
-  const std::string& lastMessage() const { return last_; }
   const std::vector<std::string>& closingLines() const { return closingLines_; }
 
  private:
-  std::string last_;
   std::vector<std::string> closingLines_;
 };
 

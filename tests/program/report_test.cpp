@@ -2,41 +2,54 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 namespace kestrin {
 namespace {
 
-// The messages the screen shows, as a failed terminal run says them again
-// on standard error.
-TEST(PlainMessage, DropsTheScreensLeadInAndFrame) {
-  struct Case {
-    const char* shown;
-    const char* plain;
-  };
-  for (const Case c : {
-           Case{"Error: nosuch.bas does not exist in this directory",
-                "nosuch.bas does not exist in this directory"},
-           Case{"Error Located: Bad Filename", "Bad Filename"},
-           Case{"Error Located: Unacceptable filename: Read documentation",
-                "Unacceptable filename: Read documentation"},
-           Case{"* ZZZ Not Found In DEMO.BAS *", "ZZZ Not Found In DEMO.BAS"},
-           Case{"[ NO Subs or Functions found in EMPTY.BAS ]", "NO Subs or Functions found in EMPTY.BAS"},
-           Case{"An error has occurred: # 53  at line  1300", "An error has occurred: # 53  at line  1300"},
-           Case{"* *", "* *"},  // a frame with nothing in it is left alone
-       }) {
-    EXPECT_EQ(plainMessage(c.shown), c.plain) << c.shown;
-  }
+std::string contentsOf(std::FILE* file) {
+  std::fflush(file);
+  std::rewind(file);
+  std::string text;
+  char buffer[256];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, file)) text.append(buffer, n);
+  return text;
 }
 
-TEST(ScreenReport, KeepsTheLastMessageOnly) {
+// The batch form: the routine files on standard output; on standard
+// error nothing of the screen's messages, and every closing line and
+// script note after "kestrin: ".
+TEST(StreamReport, IsQuietButForFailuresAndNotes) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  ASSERT_NE(err, nullptr);
+  {
+    StreamReport report(out, err);
+    report.message("* COMPLETED!! *");
+    report.routineFile("parts/Max%.bas");
+    report.scriptNote("empty.bas: no SUB or FUNCTION found");
+    report.closingLine("Center.bas: No space left on device (error 61 at line 1300)");
+    EXPECT_EQ(report.finishOut(), 0);
+  }
+  EXPECT_EQ(contentsOf(out), "parts/Max%.bas\n");
+  EXPECT_EQ(contentsOf(err),
+            "kestrin: empty.bas: no SUB or FUNCTION found\n"
+            "kestrin: Center.bas: No space left on device (error 61 at line 1300)\n");
+  std::fclose(out);
+  std::fclose(err);
+}
+
+// The terminal form keeps the closing lines for after the farewell, and
+// nothing that only a script is told.
+TEST(ScreenReport, KeepsTheClosingLinesOnly) {
   ScreenReport report;
-  EXPECT_EQ(report.lastMessage(), "");
   report.message("Error Located: Bad File Name");
-  report.routineFile("Max%.bas");
-  report.message("* COMPLETED!! *");
-  EXPECT_EQ(report.lastMessage(), "* COMPLETED!! *");
+  report.scriptNote("empty.bas: no SUB or FUNCTION found");
+  report.closingLine("de-mo.bas: Bad File Name");
+  EXPECT_EQ(report.closingLines(), std::vector<std::string>{"de-mo.bas: Bad File Name"});
 }
 
 }  // namespace

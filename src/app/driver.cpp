@@ -55,6 +55,22 @@ void workOnSource(Program& program, Work work) {
   }
 }
 
+// A failure inside the trap itself is not trapped again: the program
+// ends at once with status 1, its end actions run (so the files written
+// so far are stored) and nothing more shown.  Should even that end fail,
+// the program ends without it.
+ProgramEnd endAtOnce(Console& console) {
+  try {
+    console.endProgram(1);
+  } catch (const BasicError&) {
+    return ProgramEnd{1, 0};
+  } catch (const std::bad_alloc&) {
+    return ProgramEnd{1, 0};
+  } catch (const ProgramEnd& end) {
+    return end;
+  }
+}
+
 // kestrin --each: every argument a source, extracted in turn, all into
 // one record, so that no routine file of the run replaces another.  A
 // source that is refused or fails is said (the trap's row, its words for
@@ -84,6 +100,8 @@ void workOnSource(Program& program, Work work) {
       try {
         showRuntimeError(program, error, error.lineNumber() != 0 ? error.lineNumber() : trap_line::kDriver);
       } catch (const BasicError&) {
+        // A failure inside the trap's report is not trapped again.
+        throw endAtOnce(program.console);
       }
     } catch (const SourceGivenUp&) {
       program.files.abandonAll();
@@ -117,21 +135,6 @@ void runTrapped(Program& program, const std::vector<std::string>& args, const Ru
   });
 }
 
-// A failure inside the trap itself is not trapped again: the program
-// ends at once with status 1, its end actions run (so the files written
-// so far are stored) and nothing more shown.  Should even that end fail,
-// the program ends without it.
-ProgramEnd endAtOnce(Console& console) {
-  try {
-    console.endProgram(1);
-  } catch (const BasicError&) {
-    return ProgramEnd{1, 0};
-  } catch (const std::bad_alloc&) {
-    return ProgramEnd{1, 0};
-  } catch (const ProgramEnd& end) {
-    return end;
-  }
-}
 
 // What the end leaves behind, said once the terminal is given back: the
 // files the end action found still open (a routine cut off by a signal or

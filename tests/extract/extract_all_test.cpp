@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "extract/extract_rig.h"
+#include "extract/extraction_record.h"
 
 namespace kestrin::testing {
 namespace {
@@ -248,6 +249,30 @@ TEST(ExtractAll, MissingSourceIsReportedWithLine1300) {
   } catch (const BasicError& e) {
     EXPECT_EQ(e.errorNumber(), 53);
     EXPECT_EQ(e.lineNumber(), 1300);
+  }
+}
+
+// One record for a whole run: the second source's routine of the same
+// name is numbered instead of replacing the first one's; a record of one
+// extraction forgets, and the second extraction replaces it.
+TEST(ExtractAll, ARecordOfTheWholeRunKeepsEveryRoutineFile) {
+  for (const bool wholeRun : {true, false}) {
+    SCOPED_TRACE(wholeRun ? "whole run" : "one extraction each");
+    ExtractRig rig;
+    rig.dir.write("a.bas", crlf({"SUB Center", "  a", "END SUB"}));
+    rig.dir.write("b.bas", crlf({"SUB Center", "  b", "END SUB"}));
+    ExtractionRecord record(wholeRun ? ExtractionRecord::Scope::kWholeRun
+                                     : ExtractionRecord::Scope::kOneExtraction);
+    extractAllRoutines(rig.program, "a.bas", record);
+    extractAllRoutines(rig.program, "b.bas", record);
+    if (wholeRun) {
+      EXPECT_EQ(rig.report.files, (Files{"Center.bas", "Center2.bas"}));
+      EXPECT_EQ(rig.dir.read("Center.bas"), crlf({"'> SUB Center <", "", "  a", kSubEnd}));
+      EXPECT_EQ(rig.dir.read("Center2.bas"), crlf({"'> SUB Center <", "", "  b", kSubEnd}));
+    } else {
+      EXPECT_EQ(rig.report.files, (Files{"Center.bas", "Center.bas"}));
+      EXPECT_EQ(rig.dir.read("Center.bas"), crlf({"'> SUB Center <", "", "  b", kSubEnd}));
+    }
   }
 }
 

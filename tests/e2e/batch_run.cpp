@@ -128,6 +128,11 @@ BatchRun runBatch(const std::filesystem::path& dir, const std::vector<std::strin
 ::testing::AssertionResult endedWithoutAPause(const BatchRun& run,
                                               const std::filesystem::path& dir,
                                               const std::vector<std::string>& args) {
+  // The runs tested here do no more work than starting up takes again,
+  // so without a pause a run takes less than three start-ups: the bound
+  // is those and half the shortest pause.  On a machine where starting up
+  // alone takes more than a sixth of a second the bound no longer tells a
+  // pause apart, but it never fails a run that did not pause.
   constexpr std::chrono::milliseconds kShortestPause{1000};
   constexpr int kRounds = 3;
   const auto startUp = [] {
@@ -139,14 +144,15 @@ BatchRun runBatch(const std::filesystem::path& dir, const std::vector<std::strin
     const auto before = startUp();
     const auto took = round == 0 ? run.elapsed : runBatch(dir, args).elapsed;
     const auto after = startUp();
-    const auto bound = std::max(before, after) + kShortestPause;
+    const auto bound = 3 * std::max(before, after) + kShortestPause / 2;
     if (took < bound) return ::testing::AssertionSuccess();
-    rounds += "\n  " + std::to_string(took.count()) + " ms against kestrin --version's " +
+    rounds += "\n  " + std::to_string(took.count()) + " ms, against " +
+              std::to_string(bound.count()) + " ms from kestrin --version's " +
               std::to_string(before.count()) + " and " + std::to_string(after.count()) + " ms";
   }
   return ::testing::AssertionFailure()
-         << "the batch run took a pause's length (" << kShortestPause.count()
-         << " ms) or more beyond the program's start-up in every round:" << rounds;
+         << "the batch run took as long as one that pauses (" << kShortestPause.count()
+         << " ms at least) in every round:" << rounds;
 }
 
 

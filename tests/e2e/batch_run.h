@@ -37,10 +37,10 @@ BatchRun runBatch(const std::filesystem::path& dir, const std::vector<std::strin
 
 // Whether `run` (of `args` in `dir`) ended without one of the terminal
 // form's pauses, the shortest of which is a second.  It is measured
-// against this machine as it is now: a run that took a second or more
-// beyond a `kestrin --version` timed beside it has paused.  Should one
-// round say so, the run and the timing are repeated twice: a pause is
-// there every time, a moment of load on the machine is not.
+// against this machine as it is now, by `kestrin --version` runs timed
+// beside it (see the bound in batch_run.cpp).  Should one round say it
+// paused, the run and the timing are repeated twice: a pause is there
+// every time, a moment of load on the machine is not.
 ::testing::AssertionResult endedWithoutAPause(const BatchRun& run,
                                               const std::filesystem::path& dir,
                                               const std::vector<std::string>& args);

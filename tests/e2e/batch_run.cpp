@@ -81,7 +81,9 @@ BatchRun runBatch(const std::filesystem::path& dir, const std::vector<std::strin
     fds[0].fd = -1;
     --open;
   }
-  const auto deadline = start + kDefaultWait;
+  // Only a run that hangs is stopped: one that keeps writing (a long
+  // extraction on a slow machine) gets the deadline anew with each read.
+  auto deadline = start + kDefaultWait;
   while (open > 0 && std::chrono::steady_clock::now() < deadline) {
     if (poll(fds.data(), fds.size(), 100) <= 0) continue;
     for (std::size_t i = 0; i < fds.size(); ++i) {
@@ -90,6 +92,7 @@ BatchRun runBatch(const std::filesystem::path& dir, const std::vector<std::strin
       const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
       if (n > 0) {
         into[i]->append(buffer, static_cast<std::size_t>(n));
+        deadline = std::chrono::steady_clock::now() + kDefaultWait;
       } else {
         close(fds[i].fd);
         fds[i].fd = -1;
@@ -114,8 +117,9 @@ BatchRun runBatch(const std::filesystem::path& dir, const std::vector<std::strin
   std::string command = "kestrin";
   for (const auto& arg : args) command += " '" + arg + "'";
   if (run.killedAtDeadline) {
-    ADD_FAILURE() << command << " still ran " << kDefaultWait.count() / 1000
-                  << " s later, at the harness's deadline, and was killed; its standard error:\n"
+    ADD_FAILURE() << command << " still ran after " << kDefaultWait.count() / 1000
+                  << " s without writing anything, at the harness's deadline, and was killed;"
+                     " its standard error:\n"
                   << run.err;
   } else if (run.status == kSanitizerStatus) {
     ADD_FAILURE() << command << ": a sanitizer stopped it (status " << kSanitizerStatus

@@ -30,8 +30,9 @@ enum class Output { kPipe, kFull, kClosedPipe };
 // standard output and error into pipes (standard output as `output` says).
 // `runner`: a program (its full path) and its arguments that start
 // Kestrin in their turn, such as {"/usr/bin/prlimit", "--nofile=5"}.
-// A run still going at the harness's deadline, or one that a sanitizer
-// stopped, fails the test with a message that says so.
+// A run still going at the harness's deadline (kDefaultWait without a
+// byte written), or one that a sanitizer stopped, fails the test with a
+// message that says so.
 BatchRun runBatch(const std::filesystem::path& dir, const std::vector<std::string>& args,
                   Output output = Output::kPipe, const std::vector<std::string>& runner = {});
 

@@ -58,7 +58,8 @@ BatchRun runBatch(const std::filesystem::path& dir, const std::vector<std::strin
                                       "KESTRIN_SOUND=off"};
   for (char** e = environ; *e; ++e) {
     const std::string var = *e;
-    if (var.rfind("ASAN_OPTIONS=", 0) == 0 || var.rfind("UBSAN_OPTIONS=", 0) == 0)
+    if (var.rfind("ASAN_OPTIONS=", 0) == 0 || var.rfind("LSAN_OPTIONS=", 0) == 0 ||
+        var.rfind("UBSAN_OPTIONS=", 0) == 0)
       envStrings.push_back(var);
   }
   std::vector<char*> envp;

@@ -1,5 +1,6 @@
 #include "app/driver.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -140,15 +141,22 @@ void runTrapped(Program& program, const std::vector<std::string>& args, const Ru
 // files the end action found still open (a routine cut off by a signal or
 // a failure), and a store that failed there, which makes a normal end a
 // failed one.
-ProgramEnd withLastWords(ProgramEnd end, const FileChannels& files) {
+// The files are named as the user reaches them (DIR/NAME with an output
+// directory); a store whose failure the trap has told already, with its
+// file and reason, is not told twice.
+ProgramEnd withLastWords(ProgramEnd end, const FileChannels& files, const Program& program) {
   end.programFailed = end.signal == 0 && end.exitStatus == 1;
   for (const std::string& name : files.unfinishedAtEnd())
-    end.lastWords.push_back(name + " is incomplete: the run ended while it was being written");
+    end.lastWords.push_back(files.shownOutputName(name) +
+                            " is incomplete: the run ended while it was being written");
   if (const int error = files.failedEndStore(); error != 0) {
     const int reason = files.failedEndStoreReason();
-    end.lastWords.push_back(files.failedEndStoreName() + ": could not be stored in full: " +
-                            (reason != 0 ? std::string(std::strerror(reason))
-                                         : "error " + std::to_string(error)));
+    const std::string shown = files.shownOutputName(files.failedEndStoreName());
+    const auto& told = program.filesNamedByTrap;
+    if (std::find(told.begin(), told.end(), shown) == told.end())
+      end.lastWords.push_back(shown + ": could not be stored in full: " +
+                              (reason != 0 ? std::string(std::strerror(reason))
+                                           : "error " + std::to_string(error)));
     if (end.signal == 0 && end.exitStatus == 0) end.exitStatus = 1;
   }
   return end;
@@ -180,13 +188,13 @@ ProgramEnd runProgram(Console& console, Report& report, const std::vector<std::s
       try {
         onRuntimeError(program, error, line);
       } catch (const BasicError&) {
-        return withLastWords(endAtOnce(console), files);
+        return withLastWords(endAtOnce(console), files, program);
       } catch (const std::bad_alloc&) {
-        return withLastWords(endAtOnce(console), files);
+        return withLastWords(endAtOnce(console), files, program);
       }
     }
   } catch (const ProgramEnd& end) {
-    return withLastWords(end, files);
+    return withLastWords(end, files, program);
   }
   return ProgramEnd{program.exitStatus, 0};  // not reached: every end throws
 }

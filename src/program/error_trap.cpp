@@ -62,6 +62,7 @@ void showRuntimeError(Program& program, const BasicError& error, int lineNumber)
   const int errorNumber = error.errorNumber();
   program.exitStatus = 1;
   program.report.closingLine(failureWords(error, lineNumber, program.state.entry));
+  if (!error.fileName().empty()) program.filesNamedByTrap.push_back(error.fileName());
   playChime(console, 0.6f);
   console.locate(20, 2);
   console.print("An error has occurred: #");

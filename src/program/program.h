@@ -1,6 +1,9 @@
 // Program: the context that the driver hands to every procedure.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "basic/basic_error.h"
 #include "console/console.h"
 #include "files/file_channels.h"
@@ -24,6 +27,9 @@ struct Program {
   // A run of several sources (kestrin --each): a failure that would end
   // the program gives up the source in work instead (SourceGivenUp).
   bool severalSources = false;
+  // The files that the trap's words for the shell have named, so that
+  // the end does not tell the same failure again.
+  std::vector<std::string> filesNamedByTrap{};
 };
 
 }  // namespace kestrin

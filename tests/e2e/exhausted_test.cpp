@@ -184,22 +184,18 @@ INSTANTIATE_TEST_SUITE_P(
     Exhausted, FileSizeTest,
     ::testing::Values(
         SizeCase{"AlphasOnlyWrite", 10, 1,
-                 "kestrin: Alpha.bas: File too large (error 61 at line 1300)\n"
-                 "kestrin: Alpha.bas: could not be stored in full: File too large\n",
+                 "kestrin: Alpha.bas: File too large (error 61 at line 1300)\n",
                  {"Alpha.bas"}, "Alpha.bas"},
         SizeCase{"BetasFirstWrite", 1000, 1,
                  "kestrin: Beta.bas: File too large (error 61 at line 1300)\n"
-                 "kestrin: Beta.bas is incomplete: the run ended while it was being written\n"
-                 "kestrin: Beta.bas: could not be stored in full: File too large\n",
+                 "kestrin: Beta.bas is incomplete: the run ended while it was being written\n",
                  {"Alpha.bas", "Beta.bas"}, "Beta.bas"},
         SizeCase{"BetasSecondWrite", 300000, 1,
                  "kestrin: Beta.bas: File too large (error 61 at line 1300)\n"
-                 "kestrin: Beta.bas is incomplete: the run ended while it was being written\n"
-                 "kestrin: Beta.bas: could not be stored in full: File too large\n",
+                 "kestrin: Beta.bas is incomplete: the run ended while it was being written\n",
                  {"Alpha.bas", "Beta.bas"}, "Beta.bas"},
         SizeCase{"BetasLastWrite", 550000, 1,
-                 "kestrin: Beta.bas: File too large (error 61 at line 1300)\n"
-                 "kestrin: Beta.bas: could not be stored in full: File too large\n",
+                 "kestrin: Beta.bas: File too large (error 61 at line 1300)\n",
                  {"Alpha.bas", "Beta.bas"}, "Beta.bas"},
         SizeCase{"RoomForAll", 700000, 0, kCompleted, {"Alpha.bas", "Beta.bas", "Gamma.bas"}, ""}),
     [](const ::testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.what); });

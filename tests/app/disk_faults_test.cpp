@@ -159,6 +159,9 @@ TEST(OutputDirectoryFaultTest, AFailedWriteNamesTheFileInTheDirectory) {
             std::vector<std::string>{"parts/Second.bas: No space left on device (error 61 at line 1300)"});
   EXPECT_EQ(rig.dir.read("parts/First.bas"), kFirst);
   EXPECT_FALSE(rig.dir.exists("First.bas"));
+  // Its store failed as it was closed: the trap's line has told it, with
+  // its file and reason, and the end does not tell it again.
+  EXPECT_TRUE(end.lastWords.empty()) << end.lastWords.front();
 }
 
 }  // namespace

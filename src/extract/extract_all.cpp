@@ -26,7 +26,10 @@ void showSummary(Program& program, const std::string& name) {
   console.print("* COMPLETED!! * ");
   playChime(console, 0.5f);
   if (state.routineCount == 0) {
-    const std::string upperName = upperCased(name);
+    // The row from column 10: "* COMPLETED!! * ", the text, the name, " ]".
+    constexpr std::string_view kNoRoutines = "[ NO Subs or Functions found in ";
+    const std::string upperName =
+        upperCased(shownSourceName(name, Screen::kCols - 9 - 16 - kNoRoutines.size() - 2));
     console.print("[ NO Subs or Functions found in ");
     console.print(upperName);
     console.print(" ]");

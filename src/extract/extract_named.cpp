@@ -32,7 +32,11 @@ void showOutcome(Program& program, const std::string& name) {
     console.pause(1);
     program.exitStatus = 0;
   } else {
-    const std::string upperName = upperCased(name);
+    // The row from column 15: "* ", the name wanted, " Not Found In ",
+    // the source's name, " *".
+    const std::size_t used = 14 + 2 + state.targetName.size() + 14 + 2;
+    const std::string upperName =
+        upperCased(shownSourceName(name, used < Screen::kCols ? Screen::kCols - used : 0));
     console.locate(18, 15);
     console.print("* ");
     console.print(state.targetName);

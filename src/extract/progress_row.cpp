@@ -7,15 +7,15 @@
 namespace kestrin {
 
 namespace {
-// The longest name shown whole: the row keeps 20 columns for the dots.
-constexpr std::size_t kLongestShownName = Screen::kCols - kProcessing.size() - 20;
 constexpr std::string_view kCutMark = "...";
 }  // namespace
 
-std::string shownSourceName(std::string_view name) {
-  if (name.size() <= kLongestShownName) return std::string(name);
+std::string shownSourceName(std::string_view name, std::size_t room) {
+  // However little room is left, the end of the name is shown.
+  room = std::max(room, kCutMark.size() + 8);
+  if (name.size() <= room) return std::string(name);
   std::string shown(kCutMark);
-  shown += name.substr(name.size() - (kLongestShownName - kCutMark.size()));
+  shown += name.substr(name.size() - (room - kCutMark.size()));
   return shown;
 }
 

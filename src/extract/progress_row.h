@@ -16,10 +16,14 @@ struct Program;
 
 inline constexpr int kProgressRow = 18;
 inline constexpr std::string_view kProcessing = "Processing ";
+// The longest name the progress row shows whole: it keeps 20 columns for
+// the dots.
+inline constexpr std::size_t kLongestShownName = Screen::kCols - kProcessing.size() - 20;
 
 // The source's name as the progress row shows it: whole, or, for a path
-// too long to leave the row room for its dots, "..." and its end.
-std::string shownSourceName(std::string_view name);
+// too long to leave the row room for its dots (`room` columns for the
+// name), "..." and its end.  The summaries pass the room their row leaves.
+std::string shownSourceName(std::string_view name, std::size_t room = kLongestShownName);
 
 // Clears row 18 and shows "Processing " + the shown name there (colour
 // 10 on a colour display).

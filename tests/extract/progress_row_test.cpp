@@ -105,6 +105,9 @@ TEST(ShownSourceName, CutsOnlyAPathTooLongForTheRow) {
   EXPECT_EQ(shown.size(), 49u);
   EXPECT_TRUE(shown.starts_with("..."));
   EXPECT_TRUE(path.ends_with(shown.substr(3)));
+  // A summary's row leaves less room; the name's end is shown still.
+  EXPECT_EQ(shownSourceName(path, 21).size(), 21u);
+  EXPECT_EQ(shownSourceName(path, 0), "...ILLA.BAS");
 }
 
 }  // namespace

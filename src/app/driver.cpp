@@ -10,9 +10,11 @@
 #include "app/source_operands.h"
 #include "basic/basic_error.h"
 #include "basic/trap_lines.h"
+#include "console/chime.h"
 #include "extract/extract_all.h"
 #include "extract/extract_named.h"
 #include "extract/extraction_record.h"
+#include "extract/progress_row.h"
 #include "extract/routine_listing.h"
 #include "extract/script_listing.h"
 #include "program/error_trap.h"
@@ -34,6 +36,41 @@ void workOnSource(Program& program, Work work) {
     extractAllRoutines(program, name);
   else
     extractNamedRoutine(program, name);
+}
+
+// A path that leads to no source is said with the system's reason, where
+// and as a missing name of the directory is said, and its run ends (with
+// --each, the next source is taken).  The name rules could only refuse
+// it, and their advice is for names, not paths.
+[[noreturn]] void refuseSourcePath(Program& program, const std::string& path, const std::string& reason) {
+  Console& console = program.console;
+  if (program.state.displayMode == "C") console.setColor(12);
+  console.locate(23, 1);
+  const std::string_view lead = "  Error: ";
+  // The end of a long path is shown, so that the line keeps to its row.
+  const std::size_t room = Screen::kCols - 1 - lead.size() - 2 - reason.size();
+  console.print(lead);
+  console.printLine(shownSourceName(path, room) + ": " + reason);
+  program.report.message("Error: " + path + ": " + reason);
+  reportFailure(program, path, reason);
+  playChime(console, 0.2f);
+  console.pause(2);
+  endRunOrSource(program);
+}
+
+// The source operand as given (a path or a ".bas" name that names its
+// file) taken into state.entry; false when the name rules are to judge
+// it.  A path that leads to no source is refused.
+bool takeGivenSource(Program& program, const std::vector<std::string>& operands) {
+  Disk& disk = program.files.disk();
+  const std::string& source = operands.front();
+  if (namesSourceAsGiven(disk, source)) {
+    takeSourceAsGiven(program, operands);
+    return true;
+  }
+  if (const std::string why = whyPathIsNoSource(disk, source); !why.empty())
+    refuseSourcePath(program, source, why);
+  return false;
 }
 
 // The menu and the work chosen there, until the program ends.
@@ -86,9 +123,7 @@ ProgramEnd endAtOnce(Console& console) {
   for (const std::string& source : sources) {
     const int statusBefore = program.exitStatus;
     try {
-      if (namesSourceAsGiven(program.files.disk(), source)) {
-        takeSourceAsGiven(program, {source});
-      } else {
+      if (!takeGivenSource(program, {source})) {
         parseSourceOperand(program, source);
         runMainMenu(program);
       }
@@ -125,8 +160,7 @@ void runTrapped(Program& program, const std::vector<std::string>& args, const Ru
     if (settings.each) extractEach(program, args);
     // A source named exactly as given is that file: no menu, no name
     // rules; the run makes its one pass and ends.
-    if (!args.empty() && namesSourceAsGiven(program.files.disk(), args.front())) {
-      takeSourceAsGiven(program, args);
+    if (!args.empty() && takeGivenSource(program, args)) {
       workOnSource(program, settings.work);
       sayFarewell(program);
     }

@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "basic/basic_text.h"
 #include "files/file_names.h"
 
@@ -24,11 +27,23 @@ bool namesSourceAsGiven(Disk& disk, std::string_view operand) {
   return isRegularFile(disk, std::string(operand));
 }
 
+std::string whyPathIsNoSource(Disk& disk, std::string_view operand) {
+  if (operand.find('/') == std::string_view::npos) return {};
+  struct stat info;
+  if (disk.stat(std::string(operand), info, true) != 0) return std::strerror(errno);
+  if (S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
+  if (!S_ISREG(info.st_mode)) return "is not a regular file";
+  return {};
+}
+
 std::string refusedSecondOperand(Disk& disk, const std::vector<std::string>& tail) {
   if (tail.size() < 2) return {};
   const std::string& operand = tail[1];
-  if (operand.empty() || operand.starts_with('/') || operand.find('/') != std::string::npos)
-    return {};
+  if (operand.empty() || operand.starts_with('/')) return {};
+  if (operand.find('/') != std::string::npos) {
+    if (!isRegularFile(disk, operand)) return {};
+    return operand + ": is a source file, not a routine name: use --each to split several sources";
+  }
   const std::string name = endsInBas(operand) ? operand : operand + ".bas";
   for (char c : name)
     if (isRefusedInFileName(static_cast<unsigned char>(c))) return {};

@@ -19,10 +19,17 @@ namespace kestrin {
 // symbolic link counts as the file it leads to.
 bool namesSourceAsGiven(Disk& disk, std::string_view operand);
 
+// A path (an operand holding a "/") names no file of the directory by
+// the name rules, which refuse every "/": only the file it leads to can
+// be meant.  Why it leads to no source: the system's reason ("No such
+// file or directory", "Is a directory", ...) or "is not a regular file";
+// empty when it is no path or leads to a regular file.
+std::string whyPathIsNoSource(Disk& disk, std::string_view operand);
+
 // Without --each, a second operand that does not begin with "/" and
 // names an existing ".bas" file of the current directory (as given, or
-// with ".bas" added; letter case ignored) would be taken for a routine
-// name by mistake: the refusal that says so and how to write either
+// with ".bas" added; letter case ignored), or a path to a regular file,
+// would be taken for a routine name by mistake: the refusal that says so and how to write either
 // meaning, without the leading "kestrin: "; empty when there is none.
 std::string refusedSecondOperand(Disk& disk, const std::vector<std::string>& tail);
 

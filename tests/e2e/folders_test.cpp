@@ -87,7 +87,11 @@ INSTANTIATE_TEST_SUITE_P(
         FolderCase{"NameRulesAsBefore", {"nibbles"}, 0, "Small.bas\n", ""},
         FolderCase{"NoRoutines", {"empty.bas"}, 0, "", "kestrin: empty.bas: no SUB or FUNCTION found\n"},
         FolderCase{"PathThatIsNoFile", {"games/nothere.bas"}, 1, "",
-                   "kestrin: games/nothere.bas: Bad File Name\n" + kRule},
+                   "kestrin: games/nothere.bas: No such file or directory\n"},
+        FolderCase{"DirectoryByTheNameRules", {"games"}, 1, "",
+                   "kestrin: games.bas: does not exist in this directory\n"},
+        FolderCase{"PathToADirectory", {"./games"}, 1, "",
+                   "kestrin: ./games: Is a directory\n"},
         // The output directory.
         FolderCase{"OutputMadeWithParents", {"-o", "parts/a", "a"}, 0,
                    "parts/a/Center.bas\nparts/a/Alpha.bas\n", ""},
@@ -116,8 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
         FolderCase{"EachRefusedNameAmongOthers", {"--each", "de-mo", "games/GORILLA.BAS"}, 1,
                    "Banana.bas\n", "kestrin: de-mo.bas: Bad File Name\n" + kRule},
         FolderCase{"EachDirectoryAmongOthers", {"--each", "games/", "b"}, 1,
-                   "Center.bas\nBeta%.bas\n",
-                   "kestrin: games/.bas: Bad File Name\n" + kRule},
+                   "Center.bas\nBeta%.bas\n", "kestrin: games/: Is a directory\n"},
         // The second operand that names a source.
         FolderCase{"SecondOperandIsASource", {"a", "b"}, 2, "",
                    "kestrin: b: is a source file here, not a routine name: use --each to split "
@@ -125,6 +128,9 @@ INSTANTIATE_TEST_SUITE_P(
         FolderCase{"SecondOperandAfterTheEnd", {"--", "a.bas", "B.BAS"}, 2, "",
                    "kestrin: B.BAS: is a source file here, not a routine name: use --each to "
                    "split several sources, or /B for the routines whose first line holds B\n"},
+        FolderCase{"SecondOperandIsAPath", {"a", "games/GORILLA.BAS"}, 2, "",
+                   "kestrin: games/GORILLA.BAS: is a source file, not a routine name: use --each "
+                   "to split several sources\n"},
         FolderCase{"SlashMakesItARoutine", {"a", "/b"}, 0, "Center.bas\nAlpha.bas\n", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -11,6 +11,13 @@ namespace {
 using Strings = std::vector<std::string>;
 using Action = Options::Action;
 
+// The arguments of a case as its failures name them: [-C][d][demo].
+std::string traceOf(const Strings& args) {
+  std::string trace;
+  for (const std::string& arg : args) trace += "[" + arg + "]";
+  return trace;
+}
+
 struct Case {
   Strings args;
   Action action;
@@ -50,9 +57,7 @@ TEST(ParseOptions, TakesTheOptionsAndLeavesTheCommandTail) {
       {{"demo", "--", "-print"}, Action::kRun, "", {}, {"demo", "-print"}},
   };
   for (const Case& c : cases) {
-    std::string trace;
-    for (const std::string& arg : c.args) trace += "[" + arg + "]";
-    SCOPED_TRACE(trace);
+    SCOPED_TRACE(traceOf(c.args));
     const Options options = parseOptions(c.args);
     EXPECT_EQ(options.action, c.action);
     EXPECT_EQ(options.refusal, c.refusal);
@@ -119,9 +124,7 @@ TEST(ParseOptions, TakesTheOutputDirectoryAndEach) {
       {{"--eachx"}, Action::kRefuse, "unknown option '--eachx'", "", false, {}},
   };
   for (const auto& c : cases) {
-    std::string trace;
-    for (const std::string& arg : c.args) trace += "[" + arg + "]";
-    SCOPED_TRACE(trace);
+    SCOPED_TRACE(traceOf(c.args));
     const Options options = parseOptions(c.args);
     EXPECT_EQ(options.action, c.action);
     EXPECT_EQ(options.refusal, c.refusal);

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "basic/program_hooks.h"
 #include "console/devices.h"
 #include "console/screen.h"
 
@@ -29,7 +30,7 @@ struct ConsoleDevices {
   Clock& clock;
 };
 
-class Console {
+class Console final : public ProgramHooks {
  public:
   // `monochrome`: what isMonochrome answers (NO_COLOR, or a terminal
   // without colours).  `interactive`: false in the batch form, where
@@ -70,7 +71,7 @@ class Console {
   // Ends the program at once when a terminating signal is pending: also
   // for work that goes on long without any console operation (a line of
   // megabytes read).
-  void checkEndSignal() {
+  void checkEndSignal() override {
     if (const int signal = dev_.keyboard.pendingEndSignal(); signal != 0 && !ending_)
       [[unlikely]] endForSignal(signal);
   }
@@ -86,7 +87,7 @@ class Console {
   bool isMonochrome() const { return monochrome_; }
   bool isInteractive() const { return interactive_; }
 
-  void registerEndAction(std::function<void()> action);
+  void registerEndAction(std::function<void()> action) override;
   // Runs the end actions in order, lets the queued tones sound to their
   // end, silences the speaker, shows the cursor where it stands, brings
   // the display up to date and throws ProgramEnd{exitStatus}.  Never

@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "basic/basic_error.h"
-#include "console/console.h"
+#include "basic/program_hooks.h"
 #include "files/file_names.h"
 #include "files/line_reader.h"
 #include "files/line_writer.h"
@@ -26,12 +26,12 @@ constexpr int kLastChannel = 255;
 // The bytes of an input channel, read from its file descriptor.
 class FileSource : public ByteSource {
  public:
-  FileSource(Disk& disk, int fd, Console& console) : disk_(disk), fd_(fd), console_(console) {}
+  FileSource(Disk& disk, int fd, ProgramHooks& hooks) : disk_(disk), fd_(fd), hooks_(hooks) {}
   std::size_t read(char* into, std::size_t capacity) override {
     // A line can go on for gigabytes without a console operation (NUL
     // bytes are dropped and never make it too long): a pending end signal
     // is looked at once a block, so that it ends such a run too.
-    console_.checkEndSignal();
+    hooks_.checkEndSignal();
     for (;;) {
       ssize_t got = disk_.read(fd_, into, capacity);
       if (got >= 0) return static_cast<std::size_t>(got);
@@ -45,7 +45,7 @@ class FileSource : public ByteSource {
  private:
   Disk& disk_;
   int fd_;
-  Console& console_;
+  ProgramHooks& hooks_;
 };
 
 FileIdentity identityOfStat(const struct stat& info) { return {info.st_dev, info.st_ino}; }
@@ -53,10 +53,10 @@ FileIdentity identityOfStat(const struct stat& info) { return {info.st_dev, info
 // One open channel.  It owns its file descriptor; the reader or the
 // writer works on it.
 struct Channel {
-  Channel(Disk& onDisk, Console& console, int descriptor, std::string fileName, FileIdentity id,
+  Channel(Disk& onDisk, ProgramHooks& hooks, int descriptor, std::string fileName, FileIdentity id,
           bool forOutput, LineEnd lineEnd = LineEnd::CrLf, std::unique_ptr<char[]> block = nullptr)
       : disk(onDisk), fd(descriptor), name(std::move(fileName)), identity(id), output(forOutput),
-        source(onDisk, descriptor, console) {
+        source(onDisk, descriptor, hooks) {
     if (output)
       writer = std::make_unique<LineWriter>(disk, fd, lineEnd, std::move(block));
     else
@@ -184,13 +184,13 @@ int outputOpenError(int error) {
 }  // namespace
 
 struct FileChannels::Impl {
-  Impl(Disk& onDisk, Console& onConsole) : disk(onDisk), console(onConsole) {
+  Impl(Disk& onDisk, ProgramHooks& onHooks) : disk(onDisk), hooks(onHooks) {
     // Room for every channel's name beforehand: the names of files left
     // incomplete are kept also when memory has run out.
     unfinishedAtEnd.reserve(kLastChannel + 1);
   }
   Disk& disk;
-  Console& console;
+  ProgramHooks& hooks;
   // Index 0 is never used: channel numbers run from 1 to 255.
   std::array<std::unique_ptr<Channel>, kLastChannel + 1> channels;
   int failedEndStore = 0;
@@ -214,8 +214,8 @@ struct FileChannels::Impl {
   // The snapshot serves a whole run of several sources (--each): taken
   // once, it outlives every source's channel.
   bool snapshotForRun = false;
-  // The end action holds a weak copy: should the console outlive the
-  // channels, their end action does nothing instead of reaching freed
+  // The end action holds a weak copy: should the program's hooks outlive
+  // the channels, their end action does nothing instead of reaching freed
   // memory.
   std::shared_ptr<FileChannels*> self;
 
@@ -244,10 +244,10 @@ struct FileChannels::Impl {
   }
 };
 
-FileChannels::FileChannels(Console& console, Disk& disk) : impl_(std::make_unique<Impl>(disk, console)) {
+FileChannels::FileChannels(ProgramHooks& hooks, Disk& disk) : impl_(std::make_unique<Impl>(disk, hooks)) {
   impl_->self = std::make_shared<FileChannels*>(this);
   std::weak_ptr<FileChannels*> channels = impl_->self;
-  console.registerEndAction([channels] {
+  hooks.registerEndAction([channels] {
     if (auto alive = channels.lock()) {
       (**alive).closeEvery(/*atTheEnd=*/true);
     }
@@ -315,7 +315,7 @@ void FileChannels::startInput(const std::string& path, std::int16_t channel) {
     throw BasicError(refused, reason);
   }
   auto& opened = impl_->channels[static_cast<std::size_t>(channel)];
-  opened = std::make_unique<Channel>(disk, impl_->console, fd, path, identityOfStat(info), false);
+  opened = std::make_unique<Channel>(disk, impl_->hooks, fd, path, identityOfStat(info), false);
   readers_[static_cast<std::size_t>(channel)] = opened->reader.get();
 }
 
@@ -355,7 +355,7 @@ void FileChannels::startOutput(int fd, const std::string& path, const struct sta
   auto& opened = impl_->channels[static_cast<std::size_t>(channel)];
   try {
     impl_->names.added(path, DT_REG);
-    opened = std::make_unique<Channel>(disk, impl_->console, fd, path, identityOfStat(info), true,
+    opened = std::make_unique<Channel>(disk, impl_->hooks, fd, path, identityOfStat(info), true,
                                        lineEnd, std::move(impl_->spareBlock));
   } catch (const std::bad_alloc&) {
     // Memory ran out with the file open (or just made) but not yet in the

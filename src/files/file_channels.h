@@ -39,7 +39,7 @@
 
 namespace kestrin {
 
-class Console;
+class ProgramHooks;
 
 // Which file a name reaches: two names reach the same file when they
 // give the same device and inode (hard links, or a name spelt in other
@@ -70,9 +70,10 @@ struct FileFacts {
 
 class FileChannels {
  public:
-  // Registers with the console the end action that stores and closes
-  // every channel still open.  Every file operation goes to `disk`.
-  explicit FileChannels(Console& console, Disk& disk = systemDisk());
+  // Registers with the program's hooks the end action that stores and
+  // closes every channel still open; a long reading looks at them for a
+  // pending end signal.  Every file operation goes to `disk`.
+  explicit FileChannels(ProgramHooks& hooks, Disk& disk = systemDisk());
   ~FileChannels();
   FileChannels(const FileChannels&) = delete;
   FileChannels& operator=(const FileChannels&) = delete;

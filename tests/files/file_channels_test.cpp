@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "basic/basic_error.h"
-#include "support/fake_devices.h"
+#include "support/fake_hooks.h"
 #include "support/hang_deadline.h"
 #include "support/resource_limit.h"
 #include "support/scratch_dir.h"
@@ -26,14 +26,14 @@
 namespace kestrin {
 namespace {
 
-using testing::FakeConsole;
+using testing::FakeHooks;
 using testing::ScratchDir;
 
 class FileChannelsTest : public ::testing::Test {
  protected:
   ScratchDir dir;
-  FakeConsole fake;
-  FileChannels files{fake.console};
+  FakeHooks hooks;
+  FileChannels files{hooks};
 };
 
 // The next line of a channel.
@@ -124,8 +124,8 @@ TEST_F(FileChannelsTest, EachFailureRaisesItsErrorNumber) {
   for (const ErrorCase& c : kErrorCases) {
     SCOPED_TRACE(c.what);
     ScratchDir own;  // a fresh directory per case
-    FakeConsole console;
-    FileChannels channels(console.console);
+    FakeHooks hooks;
+    FileChannels channels(hooks);
     EXPECT_EQ(errorOf([&] { c.run(own, channels); }), c.error);
     channels.closeAll();
   }
@@ -373,7 +373,7 @@ TEST_F(FileChannelsTest, EndOfProgramStoresEveryOpenChannel) {
   files.writeLine(1, "1");
   files.openForOutput("two.txt", 7);
   files.writeLine(7, "2");
-  EXPECT_THROW(fake.console.endProgram(0), ProgramEnd);
+  EXPECT_THROW(hooks.endProgram(0), ProgramEnd);
   EXPECT_EQ(dir.read("one.txt"), "1\r\n");
   EXPECT_EQ(dir.read("two.txt"), "2\r\n");
   EXPECT_EQ(files.freeChannel(), 1);
@@ -390,7 +390,7 @@ TEST_F(FileChannelsTest, EndOfProgramFindsNothingUnfinishedWhenAllWasClosed) {
   files.writeLine(2, "2");
   files.closeChannel(2);
   files.openForInput("two.txt", 3);  // open for input only: nothing unfinished
-  EXPECT_THROW(fake.console.endProgram(0), ProgramEnd);
+  EXPECT_THROW(hooks.endProgram(0), ProgramEnd);
   EXPECT_TRUE(files.unfinishedAtEnd().empty());
 }
 
@@ -402,7 +402,7 @@ TEST_F(FileChannelsTest, EndOfProgramKeepsAFailedStoreAndStoresTheRest) {
   {
     // Room for the six bytes of the second channel, not for the first's.
     testing::FullDisk full(6);
-    EXPECT_THROW(fake.console.endProgram(0), ProgramEnd);
+    EXPECT_THROW(hooks.endProgram(0), ProgramEnd);
   }
   EXPECT_EQ(dir.read("kept.txt"), "kept\r\n");
   EXPECT_EQ(files.failedEndStore(), 61);
@@ -420,15 +420,15 @@ TEST_F(FileChannelsTest, AnEndSignalEndsALineOfNulBytesLongAsItIs) {
   EXPECT_EQ(nextLine(files, 1), "x");  // the NULs dropped, without a signal
   files.closeChannel(1);
   files.openForInput("nuls.bas", 1);
-  fake.keyboard.sendEndSignal(SIGTERM);
+  hooks.sendEndSignal(SIGTERM);
   EXPECT_THROW(files.readLine(1, line), ProgramEnd);
 }
 
 TEST(FileChannelsLifetime, EndActionOutlivingTheChannelsDoesNothing) {
   ScratchDir dir;
-  FakeConsole fake;
-  { FileChannels files(fake.console); }
-  EXPECT_THROW(fake.console.endProgram(0), ProgramEnd);
+  FakeHooks hooks;
+  { FileChannels files(hooks); }
+  EXPECT_THROW(hooks.endProgram(0), ProgramEnd);
 }
 
 }  // namespace

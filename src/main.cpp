@@ -72,6 +72,7 @@ constexpr std::string_view kUsage =
     "                        ROUTINE, even when it begins with \"-\"\n"
     "  -h, --help            this text\n"
     "  -V, --version         the version\n"
+    "A long option may be shortened to a beginning no other one shares.\n"
     "\n"
     "On a terminal Kestrin shows a PC-style 80 x 25 screen.  When standard\n"
     "input or output is not a terminal it draws nothing: standard output gets\n"
@@ -193,20 +194,8 @@ int runKestrin(int argc, char** argv) {
                           kestrin::Terminal::canDrive(STDOUT_FILENO);
   // A tail of blanks is no tail: without a terminal the menu could never
   // be answered, so the batch form needs a file name.
-  if (listing && kestrin::commandTailOf(args).empty()) {
-    print(stderr, "kestrin: option '--list' needs a source name\nTry 'kestrin --help'.\n");
-    return 2;
-  }
-  if (options.each && args.empty()) {
-    print(stderr, "kestrin: option '--each' needs a source name\nTry 'kestrin --help'.\n");
-    return 2;
-  }
   if (!onTerminal && kestrin::commandTailOf(args).empty()) {
     print(stderr, "kestrin: needs a terminal, or a source file name to extract (see kestrin --help)\n");
-    return 2;
-  }
-  if (listing && options.each) {
-    print(stderr, "kestrin: options '--list' and '--each' do not go together\nTry 'kestrin --help'.\n");
     return 2;
   }
   if (!options.each) {

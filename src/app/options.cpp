@@ -1,8 +1,74 @@
 #include "app/options.h"
 
+#include <getopt.h>
+
 #include <string_view>
 
+#include "app/command_line.h"
+
 namespace kestrin {
+
+namespace {
+
+// What getopt_long gives for each option.  The short options are their
+// own letters; a long option without a short one takes a code above the
+// letters.  A later option is one more row here, one more code and one
+// more case below.
+enum Code : int {
+  kEndOfOptions = -1,
+  kOperand = 1,  // an argument of the command tail, in its place
+  kMissing = ':',
+  kUnknown = '?',
+  kDirectory = 'C',
+  kHelp = 'h',
+  kOutput = 'o',
+  kVersion = 'V',
+  kList = 0x100,
+  kEach,
+};
+
+// "-" first: the arguments of the command tail come back in their place
+// (code 1), so that options may stand between them and none is moved;
+// ":" next: a missing directory comes back as ':'.
+constexpr char kShortOptions[] = "-:C:ho:V";
+
+constexpr option kLongOptions[] = {
+    {"each", no_argument, nullptr, kEach},
+    {"help", no_argument, nullptr, kHelp},
+    {"list", no_argument, nullptr, kList},
+    {"output", required_argument, nullptr, kOutput},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The long option that `arg` ("--name" or "--name=value") abbreviates
+// when it fits more than one: its words, or nothing.
+std::string ambiguity(std::string_view arg) {
+  std::string_view name = arg.substr(2, arg.find('=') == std::string_view::npos ? arg.npos : arg.find('=') - 2);
+  std::string fits;
+  int count = 0;
+  for (const option& o : kLongOptions) {
+    if (o.name == nullptr || !std::string_view(o.name).starts_with(name)) continue;
+    if (std::string_view(o.name) == name) return {};
+    fits += std::string(" '--") + o.name + "'";
+    ++count;
+  }
+  if (count < 2) return {};
+  return "option '" + std::string(arg.substr(0, name.size() + 2)) + "' is ambiguous; possibilities:" + fits;
+}
+
+// The refusals of options that are each well formed but do not make a
+// run together.
+std::string refusedCombination(const Options& options) {
+  // A tail of blanks is no tail.
+  if (options.listForScripts && commandTailOf(options.tail).empty())
+    return "option '--list' needs a source name";
+  if (options.each && options.tail.empty()) return "option '--each' needs a source name";
+  if (options.listForScripts && options.each) return "options '--list' and '--each' do not go together";
+  return {};
+}
+
+}  // namespace
 
 Options parseOptions(const std::vector<std::string>& args) {
   Options options;
@@ -11,39 +77,72 @@ Options parseOptions(const std::vector<std::string>& args) {
     options.refusal = std::move(refusal);
     return options;
   };
-  bool optionsEnded = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (optionsEnded || !arg.starts_with('-')) {
-      options.tail.push_back(arg);
-    } else if (arg == "--") {
-      optionsEnded = true;
-    } else if (arg == "-h" || arg == "--help") {
-      return stop(Options::Action::kHelp);
-    } else if (arg == "-V" || arg == "--version") {
-      return stop(Options::Action::kVersion);
-    } else if (arg == "--list") {
-      options.listForScripts = true;
-    } else if (arg == "--each") {
-      options.each = true;
-    } else if (arg == "-o" || arg == "--output") {
-      if (i + 1 == args.size() || args[i + 1].empty())
-        return stop(Options::Action::kRefuse, "option '" + arg + "' needs a directory");
-      options.outputDirectory = args[++i];
-    } else if (arg.starts_with("--output=")) {
-      if (arg.size() == 9) return stop(Options::Action::kRefuse, "option '--output' needs a directory");
-      options.outputDirectory = arg.substr(9);
-    } else if (arg.starts_with("-o") && !arg.starts_with("--")) {
-      options.outputDirectory = arg.substr(2);
-    } else if (arg == "-C") {
-      if (i + 1 == args.size()) return stop(Options::Action::kRefuse, "option '-C' needs a directory");
-      options.directories.push_back(args[++i]);
-    } else if (arg.starts_with("-C")) {
-      options.directories.push_back(arg.substr(2));
-    } else {
-      return stop(Options::Action::kRefuse, "unknown option '" + arg + "'");
+
+  // getopt_long reads a C argument vector, the program's name first.
+  std::vector<std::string> held;
+  held.reserve(args.size() + 1);
+  held.emplace_back("kestrin");
+  held.insert(held.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  argv.reserve(held.size() + 1);
+  for (std::string& arg : held) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(held.size());
+
+  // Its state is the C library's: started afresh (optind 0) for every
+  // reading, and its own messages left unsaid for ours.
+  optind = 0;
+  opterr = 0;
+  for (;;) {
+    // Every argument is read whole (short options never run together),
+    // so the next one to be read is the one an answer is about.
+    const int at = optind == 0 ? 1 : optind;
+    const std::string_view arg = at < argc ? std::string_view(argv[at]) : std::string_view();
+    const int code = getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr);
+    if (code == kEndOfOptions) break;
+    // A short option that does not end its argument ("-hV", "-xh"):
+    // refused whole, as no option runs into another.
+    const bool runsOn = optind == at && !arg.starts_with("--");
+    switch (code) {
+      case kOperand:
+        // A lone "-" is no name of a source.
+        if (std::string_view(optarg) == "-") return stop(Options::Action::kRefuse, "unknown option '-'");
+        options.tail.emplace_back(optarg);
+        break;
+      case kHelp:
+      case kVersion:
+        if (runsOn) return stop(Options::Action::kRefuse, "unknown option '" + std::string(arg) + "'");
+        return stop(code == kHelp ? Options::Action::kHelp : Options::Action::kVersion);
+      case kList:
+        options.listForScripts = true;
+        break;
+      case kEach:
+        options.each = true;
+        break;
+      case kDirectory:
+        options.directories.emplace_back(optarg);
+        break;
+      case kOutput:
+        if (optarg[0] == '\0')
+          return stop(Options::Action::kRefuse,
+                      std::string("option '") + (arg.starts_with("--") ? "--output" : "-o") + "' needs a directory");
+        options.outputDirectory = optarg;
+        break;
+      case kMissing:
+        return stop(Options::Action::kRefuse,
+                    std::string("option '") +
+                        (optopt == kDirectory ? "-C" : arg.starts_with("--") ? "--output" : "-o") +
+                        "' needs a directory");
+      default:
+        if (const std::string words = ambiguity(arg); arg.starts_with("--") && !words.empty())
+          return stop(Options::Action::kRefuse, words);
+        return stop(Options::Action::kRefuse, "unknown option '" + std::string(arg) + "'");
     }
   }
+  // Everything after "--" belongs to the tail.
+  for (int i = optind; i < argc; ++i) options.tail.emplace_back(argv[i]);
+  if (std::string refusal = refusedCombination(options); !refusal.empty())
+    return stop(Options::Action::kRefuse, std::move(refusal));
   return options;
 }
 

@@ -1,4 +1,5 @@
-// The options Kestrin takes before it reads its command tail.
+// The options Kestrin takes before it reads its command tail, read by
+// the C library's getopt_long.
 //
 //   -h, --help      the usage text
 //   -V, --version   the version
@@ -14,10 +15,14 @@
 //   --              the end of the options: every argument after it
 //                   belongs to the command tail
 //
-// Options may stand before, between or after the arguments of the
-// command tail, which keep their order.  Any other argument beginning
-// with "-" is refused: no source name can begin with one, and a routine
-// name that does is given after "--" (or after a slash, as "/-name").
+// A long option may be shortened to any beginning that no other long
+// option shares (--out, --ea).  Options may stand before, between or
+// after the arguments of the command tail, which keep their order.  Short
+// options are given one to an argument ("-hV" is refused).  Any other
+// argument beginning with "-" is refused: no source name can begin with
+// one, and a routine name that does is given after "--" (or after a
+// slash, as "/-name").  Options that do not go together, and --list or
+// --each without the source they need, are refused here too.
 #pragma once
 
 #include <string>
@@ -30,7 +35,8 @@ struct Options {
   // The first of help, version or refusal met, reading from the left;
   // kRun when there is none.
   Action action = Action::kRun;
-  // For kRefuse: why, without the leading "kestrin: ".
+  // For kRefuse: why, without the leading "kestrin: " (the first fault
+  // met, reading from the left; then what the options lack together).
   std::string refusal;
   // --list: the routines are listed, not extracted.
   bool listForScripts = false;

@@ -137,3 +137,85 @@ TEST(ParseOptions, TakesTheOutputDirectoryAndEach) {
 
 }  // namespace
 }  // namespace kestrin
+
+namespace kestrin {
+namespace {
+
+// Every long option in both forms and shortened to a beginning no other
+// shares; the refusals keep their words whatever form was given.
+TEST(ParseOptions, TakesLongOptionsShortenedAndWithTheirValueJoined) {
+  const struct {
+    Strings args;
+    Action action;
+    std::string refusal;
+    std::string output;
+    Strings tail;
+  } cases[] = {
+      {{"--out", "parts", "demo"}, Action::kRun, "", "parts", {"demo"}},
+      {{"--o=parts", "demo"}, Action::kRun, "", "parts", {"demo"}},
+      {{"--outp", "--", "demo"}, Action::kRun, "", "--", {"demo"}},
+      {{"--he"}, Action::kHelp, "", "", {}},
+      {{"--vers"}, Action::kVersion, "", "", {}},
+      {{"--li", "demo"}, Action::kRun, "", "", {"demo"}},
+      {{"--ea", "a.bas"}, Action::kRun, "", "", {"a.bas"}},
+      {{"--out"}, Action::kRefuse, "option '--output' needs a directory", "", {}},
+      {{"--out="}, Action::kRefuse, "option '--output' needs a directory", "", {}},
+      {{"demo", "-o"}, Action::kRefuse, "option '-o' needs a directory", "", {}},
+      // A long option takes no value it has no use for; a longer name is
+      // no shortening.
+      {{"--help=x"}, Action::kRefuse, "unknown option '--help=x'", "", {}},
+      {{"--list=demo"}, Action::kRefuse, "unknown option '--list=demo'", "", {}},
+      {{"--outputs", "d"}, Action::kRefuse, "unknown option '--outputs'", "", {}},
+      // Nor does a short option run into another, known or not.
+      {{"-Vx"}, Action::kRefuse, "unknown option '-Vx'", "", {}},
+      {{"-xh"}, Action::kRefuse, "unknown option '-xh'", "", {}},
+      {{"-each"}, Action::kRefuse, "unknown option '-each'", "", {}},
+      // Joined to -o, a value is the directory whatever it holds.
+      {{"-o=d", "demo"}, Action::kRun, "", "=d", {"demo"}},
+      {{"-oh", "demo"}, Action::kRun, "", "h", {"demo"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(traceOf(c.args));
+    const Options options = parseOptions(c.args);
+    EXPECT_EQ(options.action, c.action);
+    EXPECT_EQ(options.refusal, c.refusal);
+    if (c.action != Action::kRun) continue;
+    EXPECT_EQ(options.outputDirectory, c.output);
+    EXPECT_EQ(options.tail, c.tail);
+  }
+}
+
+// What the options lack together, judged once all are read, after any
+// fault of a single option and never before help or version.
+TEST(ParseOptions, RefusesOptionsThatDoNotMakeARun) {
+  const struct {
+    Strings args;
+    Action action;
+    std::string refusal;
+  } cases[] = {
+      {{"--list"}, Action::kRefuse, "option '--list' needs a source name"},
+      {{"--list", " ", "  "}, Action::kRefuse, "option '--list' needs a source name"},
+      {{"--list", "--each"}, Action::kRefuse, "option '--list' needs a source name"},
+      {{"--each"}, Action::kRefuse, "option '--each' needs a source name"},
+      {{"--each", "-o", "parts", "--"}, Action::kRefuse, "option '--each' needs a source name"},
+      {{"--list", "--each", "a.bas"}, Action::kRefuse, "options '--list' and '--each' do not go together"},
+      {{"a.bas", "--each", "--list"}, Action::kRefuse, "options '--list' and '--each' do not go together"},
+      {{"--list", "-x"}, Action::kRefuse, "unknown option '-x'"},
+      {{"--each", "-o"}, Action::kRefuse, "option '-o' needs a directory"},
+      {{"--list", "--help"}, Action::kHelp, ""},
+      {{"--each", "-V"}, Action::kVersion, ""},
+      // An empty operand is one for --each; a terminal's menu or the
+      // batch form's refusal decide what becomes of it.
+      {{"--each", ""}, Action::kRun, ""},
+      {{"--list", "--", "-demo"}, Action::kRun, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(traceOf(c.args));
+    const Options options = parseOptions(c.args);
+    EXPECT_EQ(options.action, c.action);
+    EXPECT_EQ(options.refusal, c.refusal);
+  }
+}
+
+}  // namespace
+}  // namespace kestrin

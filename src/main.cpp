@@ -148,14 +148,14 @@ void addFailure(kestrin::ProgramEnd& end, std::string words) {
 // says so on standard error.
 bool outputStored() {
   if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return true;
-  std::fprintf(stderr, "kestrin: standard output: %s\n", std::strerror(errno));
+  kestrin::writeMessageLine(stderr, std::string("standard output: ") + std::strerror(errno));
   return false;
 }
 
 // The last words on standard error, then the end: the exit status, or
 // the signal that ended the program.
 int finish(const kestrin::ProgramEnd& end) {
-  for (const std::string& words : end.lastWords) std::fprintf(stderr, "kestrin: %s\n", words.c_str());
+  for (const std::string& words : end.lastWords) kestrin::writeMessageLine(stderr, words);
   return end.signal != 0 ? endBySignal(end.signal) : end.exitStatus;
 }
 
@@ -175,14 +175,15 @@ int runKestrin(int argc, char** argv) {
       print(stdout, "kestrin " KESTRIN_VERSION "\n");
       return outputStored() ? 0 : 1;
     case kestrin::Options::Action::kRefuse:
-      std::fprintf(stderr, "kestrin: %s\nTry 'kestrin --help'.\n", options.refusal.c_str());
+      kestrin::writeMessageLine(stderr, options.refusal);
+      print(stderr, "Try 'kestrin --help'.\n");
       return 2;
     case kestrin::Options::Action::kRun:
       break;
   }
   for (const std::string& dir : options.directories) {
     if (chdir(dir.c_str()) != 0) {
-      std::fprintf(stderr, "kestrin: %s: %s\n", dir.c_str(), std::strerror(errno));
+      kestrin::writeMessageLine(stderr, dir + ": " + std::strerror(errno));
       return 2;
     }
   }
@@ -201,7 +202,7 @@ int runKestrin(int argc, char** argv) {
   if (!options.each) {
     if (const std::string refusal = kestrin::refusedSecondOperand(kestrin::systemDisk(), args);
         !refusal.empty()) {
-      std::fprintf(stderr, "kestrin: %s\n", refusal.c_str());
+      kestrin::writeMessageLine(stderr, refusal);
       return 2;
     }
   }
@@ -215,7 +216,7 @@ int runKestrin(int argc, char** argv) {
     output.emplace(options.outputDirectory, listing ? kestrin::OutputDirectory::Missing::kLeave
                                                     : kestrin::OutputDirectory::Missing::kMake);
     if (!output->isOpen() && !output->isMissing()) {
-      std::fprintf(stderr, "kestrin: %s: %s\n", output->path().c_str(), output->failure().c_str());
+      kestrin::writeMessageLine(stderr, output->path() + ": " + output->failure());
       return 2;
     }
     settings.outputDirectory = output->descriptor();
@@ -231,7 +232,7 @@ int runKestrin(int argc, char** argv) {
     kestrin::BatchKeyboard keyboard(&signals);
     kestrin::MuteSpeaker speaker;
     kestrin::Console console({display, keyboard, speaker, clock}, noColorWanted(), false);
-    kestrin::StreamReport report(stdout, stderr);
+    kestrin::StreamReport report(stdout, stderr, isatty(STDOUT_FILENO) == 1);
     kestrin::ProgramEnd end = run(console, report, args, settings);
     // Standard output only names what was written (or listed): the work
     // has gone on to its end, and only now is its failure told.
@@ -245,7 +246,7 @@ int runKestrin(int argc, char** argv) {
   try {
     speaker = kestrin::makeSpeaker(kestrin::soundSettingsFromEnvironment(), clock);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "kestrin: %s\n", e.what());
+    kestrin::writeMessageLine(stderr, e.what());
     return 2;
   }
   auto* const recorder = dynamic_cast<kestrin::WavRecorder*>(speaker.get());
@@ -254,7 +255,7 @@ int runKestrin(int argc, char** argv) {
   try {
     terminal.emplace(clock, signals, noColorWanted());
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "kestrin: %s\n", e.what());
+    kestrin::writeMessageLine(stderr, e.what());
     return 1;
   }
   // The terminal has prepared what the crash handlers restore.
@@ -279,12 +280,12 @@ int main(int argc, char** argv) {
   try {
     return runKestrin(argc, argv);
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "kestrin: %s\n", std::strerror(ENOMEM));
+    kestrin::writeMessageLine(stderr, std::strerror(ENOMEM));
     return 1;
   } catch (const std::system_error& e) {
     // What could not be made, and the system's reason: "kestrin: the
     // signal wake-up pipe: Too many open files".
-    std::fprintf(stderr, "kestrin: %s\n", e.what());
+    kestrin::writeMessageLine(stderr, e.what());
     return 1;
   }
 }

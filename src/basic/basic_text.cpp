@@ -30,4 +30,11 @@ std::string trimmedBlanks(std::string_view text) {
   return rightTrimmedBlanks(text.substr(first));
 }
 
+std::string printableName(std::string_view name) {
+  std::string shown(name);
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  return shown;
+}
+
 }  // namespace kestrin

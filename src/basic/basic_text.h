@@ -26,4 +26,10 @@ std::string trimmedBlanks(std::string_view text);
 // Without the blanks at the right end only.
 std::string rightTrimmedBlanks(std::string_view text);
 
+// A name as a message shows it on standard error or a terminal: every
+// control byte (below 32, and 127) as "?", so that a name never steers
+// the terminal that shows it (an escape sequence, a line end, a tab that
+// would split a field).  Every other byte stays as it is.
+std::string printableName(std::string_view name);
+
 }  // namespace kestrin

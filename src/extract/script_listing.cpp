@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "basic/basic_text.h"
 #include "basic/trap_lines.h"
 #include "extract/extract_named.h"
 #include "extract/extraction_record.h"
@@ -49,15 +50,13 @@ std::string_view listedRoutineName(std::string_view firstLine) {
 }
 
 std::string listingLine(const RoutineSpan& routine, std::string_view fileName) {
-  std::string line(listedRoutineName(routine.firstLineText));
-  for (char& c : line)
-    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  std::string line = printableName(listedRoutineName(routine.firstLineText));
   line += routine.kind == RoutineKind::Sub ? "\tSUB\t" : "\tFUNCTION\t";
   line += std::to_string(routine.firstLine);
   line += '\t';
   line += std::to_string(routine.endLine);
   line += '\t';
-  line += fileName;
+  line += printableName(fileName);
   return line;
 }
 

@@ -21,7 +21,18 @@
 #include <string_view>
 #include <vector>
 
+#include "basic/basic_text.h"
+
 namespace kestrin {
+
+// Writes one message line for the shell to `to` (standard error):
+// "kestrin: ", the words and a line end, every control byte of the
+// words shown as "?" (printableName), so that no name in a message
+// steers the terminal: every message on standard error goes through here.
+inline void writeMessageLine(std::FILE* to, std::string_view words) {
+  const std::string line = "kestrin: " + printableName(words) + "\n";
+  std::fwrite(line.data(), 1, line.size(), to);
+}
 
 class Report {
  public:
@@ -61,13 +72,23 @@ class ScreenReport : public Report {
 
 // The batch form's report: routine file names and listing lines to `out`,
 // closing lines and script notes to `err`, each as one line after
-// "kestrin: "; the screen's messages nowhere.  A failure to write `out` is kept (the first
+// "kestrin: "; the screen's messages nowhere.  Standard output keeps the
+// names byte for byte for a script reading a pipe or a file; on a
+// terminal (`outIsTerminal`) their control bytes show as "?".  A failure to write `out` is kept (the first
 // one's errno) and writing goes on: standard output only tells what was
 // done, so it must not stop the work.
 class StreamReport : public Report {
  public:
-  StreamReport(std::FILE* out, std::FILE* err) : out_(out), err_(err) {}
-  void routineFile(std::string_view name) override { toOut(name); }
+  StreamReport(std::FILE* out, std::FILE* err, bool outIsTerminal = false)
+      : out_(out), err_(err), outIsTerminal_(outIsTerminal) {}
+  void routineFile(std::string_view name) override {
+    if (outIsTerminal_)
+      toOut(printableName(name));
+    else
+      toOut(name);
+  }
+  // The listing's fields show their control bytes as "?" wherever the
+  // line goes (script_listing.h); its tabs part them.
   void listedRoutine(std::string_view text) override { toOut(text); }
   void message(std::string_view) override {}
   void closingLine(std::string_view text) override { toErr(text); }
@@ -87,15 +108,13 @@ class StreamReport : public Report {
     const bool whole = std::fwrite(text.data(), 1, text.size(), to) == text.size();
     return std::fputc('\n', to) != EOF && whole;
   }
-  void toErr(std::string_view text) {
-    std::fputs("kestrin: ", err_);
-    line(err_, text);
-  }
+  void toErr(std::string_view text) { writeMessageLine(err_, text); }
   void toOut(std::string_view text) {
     if (!line(out_, text) && outError_ == 0) outError_ = errno != 0 ? errno : EIO;
   }
   std::FILE* out_;
   std::FILE* err_;
+  bool outIsTerminal_;
   int outError_ = 0;
 };
 

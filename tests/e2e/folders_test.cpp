@@ -106,6 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The listing makes nothing, not even the directory.
         FolderCase{"ListNamesTheOutput", {"--list", "-o", "p", "b", "beta"}, 0,
                    "Beta%\tFUNCTION\t4\t5\tp/Beta%.bas\n", ""},
+        FolderCase{"ListShowsATabOfTheOutputAsAQuestionMark", {"--list", "-o", "p\tq", "b", "beta"}, 0,
+                   "Beta%\tFUNCTION\t4\t5\tp?q/Beta%.bas\n", ""},
         // Several sources in one run.
         FolderCase{"EachWithoutSources", {"--each", "-o", "p"}, 2, "",
                    "kestrin: option '--each' needs a source name\nTry 'kestrin --help'.\n"},
@@ -119,6 +121,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "kestrin: nothere.bas: does not exist in this directory\n"},
         FolderCase{"EachRefusedNameAmongOthers", {"--each", "de-mo", "games/GORILLA.BAS"}, 1,
                    "Banana.bas\n", "kestrin: de-mo.bas: Bad File Name\n" + kRule},
+        // A name's escape bytes never reach the terminal that shows the
+        // message: a directory of untrusted names cannot steer it.
+        FolderCase{"EscapeBytesInMissingNames",
+                   {"--each", "x\033]0;title\007.bas", "games/\033[2J.bas", "b"}, 1,
+                   "Center.bas\nBeta%.bas\n",
+                   "kestrin: x?]0;title?.bas: Bad File Name\n" + kRule +
+                       "kestrin: games/?[2J.bas: No such file or directory\n"},
         FolderCase{"EachDirectoryAmongOthers", {"--each", "games/", "b"}, 1,
                    "Center.bas\nBeta%.bas\n", "kestrin: games/: Is a directory\n"},
         // The second operand that names a source.

@@ -42,6 +42,40 @@ TEST(StreamReport, IsQuietButForFailuresAndNotes) {
   std::fclose(err);
 }
 
+// A name's control bytes never reach a terminal: every message on
+// standard error shows them as "?", and so does standard output when it
+// is a terminal; standard output to a pipe or a file keeps the name's
+// bytes for the script that reads it.
+TEST(StreamReport, ShowsControlBytesOfNamesAsQuestionMarks) {
+  struct Case {
+    const char* what;
+    bool outIsTerminal;
+    std::string out;
+  };
+  const std::string name = "p\033]0;title\a/x\tq\x7F\x80.bas";
+  for (const Case& c : {Case{"a pipe or a file", false, name + "\n"},
+                        Case{"a terminal", true, "p?]0;title?/x?q?\x80.bas\n"}}) {
+    SCOPED_TRACE(c.what);
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    ASSERT_NE(err, nullptr);
+    {
+      StreamReport report(out, err, c.outIsTerminal);
+      report.routineFile(name);
+      report.closingLine(name + ": does not exist in this directory");
+      report.scriptNote("\033[2J.bas: no SUB or FUNCTION found");
+      EXPECT_EQ(report.finishOut(), 0);
+    }
+    EXPECT_EQ(contentsOf(out), c.out);
+    EXPECT_EQ(contentsOf(err),
+              "kestrin: p?]0;title?/x?q?\x80.bas: does not exist in this directory\n"
+              "kestrin: ?[2J.bas: no SUB or FUNCTION found\n");
+    std::fclose(out);
+    std::fclose(err);
+  }
+}
+
 // The terminal form keeps the closing lines for after the farewell, and
 // nothing that only a script is told.
 TEST(ScreenReport, KeepsTheClosingLinesOnly) {

@@ -158,6 +158,21 @@ TEST(BatchFormTest, WorksInTheDirectoryOfDashC) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "Max%.bas"));
 }
 
+// A relative -o DIR is taken in -C's directory, as every name of the
+// run is, and the names on standard output are relative to it too.
+TEST(BatchFormTest, TheOutputDirectoryIsUnderTheDirectoryOfDashC) {
+  ScratchDirectory dir;
+  std::filesystem::create_directories(dir.path() / "a");
+  std::filesystem::copy_file(KESTRIN_SOURCE_DIR "/demo/demo.bas", dir.path() / "a" / "demo.bas");
+
+  const BatchRun run = runBatch(dir.path(), {"-C", "a", "-o", "parts", "demo", "/max"});
+
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "parts/Max%.bas\n");
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "a" / "parts" / "Max%.bas"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "parts"));
+}
+
 // Standard output that takes nothing (a full disk) is an error, not a
 // success, whether it should get the routine file names or the help.
 TEST(BatchFormTest, OutputThatCannotBeWrittenFails) {

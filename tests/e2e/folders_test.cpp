@@ -33,6 +33,8 @@ const std::map<std::string, std::string> kPrograms = {
     {"nibbles.bas", "SUB Small\r\nEND SUB\r\n"},
     {"NIBBLES.BAS", "SUB Big\r\nEND SUB\r\n"},
     {"empty.bas", ""},
+    // A line longer than BASIC's longest string: error 5 in the trap.
+    {"long.bas", "SUB Long\r\n" + std::string(40000, 'x') + "\r\nEND SUB\r\n"},
 };
 
 void writePrograms(const ScratchDirectory& dir) {
@@ -119,6 +121,12 @@ INSTANTIATE_TEST_SUITE_P(
         FolderCase{"EachMissingAmongOthers", {"--each", "-o", "p", "a", "nothere", "b"}, 1,
                    "p/Center.bas\np/Alpha.bas\np/Center2.bas\np/Beta%.bas\n",
                    "kestrin: nothere.bas: does not exist in this directory\n"},
+        // A source that fails in the trap: its routine file in work is
+        // named DIR/NAME as incomplete, and the later sources are done.
+        FolderCase{"EachGoesOnPastATrappedSource", {"--each", "-o", "p", "a", "long", "b"}, 1,
+                   "p/Center.bas\np/Alpha.bas\np/Long.bas\np/Center2.bas\np/Beta%.bas\n",
+                   "kestrin: long.bas: Illegal function call (error 5 at line 1300)\n"
+                   "kestrin: p/Long.bas is incomplete: the run ended while it was being written\n"},
         FolderCase{"EachRefusedNameAmongOthers", {"--each", "de-mo", "games/GORILLA.BAS"}, 1,
                    "Banana.bas\n", "kestrin: de-mo.bas: Bad File Name\n" + kRule},
         // A name's escape bytes never reach the terminal that shows the

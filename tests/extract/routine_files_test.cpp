@@ -313,6 +313,16 @@ TEST(RoutineFile, ThingsAtARoutinesName) {
        "Init.bas", [](ScratchDir&) {}},
       {"a foreign file", [](ScratchDir& d) { d.write("Init.bas", "PRINT 1\r\n"); },
        "Init2.bas", [](ScratchDir& d) { EXPECT_EQ(d.read("Init.bas"), "PRINT 1\r\n"); }},
+      // Only the whole "'> " marks a routine file: a user's program
+      // that begins with a comment line is someone else's.
+      {"a foreign file that begins with a comment",
+       [](ScratchDir& d) { d.write("Init.bas", "' my notes\r\n"); }, "Init2.bas",
+       [](ScratchDir& d) { EXPECT_EQ(d.read("Init.bas"), "' my notes\r\n"); }},
+      {"a foreign file that begins with \"'>\" and no blank",
+       [](ScratchDir& d) { d.write("Init.bas", "'>>> notes\r\n"); }, "Init2.bas",
+       [](ScratchDir& d) { EXPECT_EQ(d.read("Init.bas"), "'>>> notes\r\n"); }},
+      {"a foreign file of the two bytes \"'>\"", [](ScratchDir& d) { d.write("Init.bas", "'>"); },
+       "Init2.bas", [](ScratchDir& d) { EXPECT_EQ(d.read("Init.bas"), "'>"); }},
       {"a foreign file whose first line has 40,000 bytes",
        [](ScratchDir& d) { d.write("Init.bas", std::string(40000, 'x') + "\n"); }, "Init2.bas",
        [](ScratchDir& d) { EXPECT_EQ(d.read("Init.bas").size(), 40001u); }},

@@ -14,10 +14,10 @@
 
 #include "console/console.h"
 #include "console/devices.h"
-#include "console/signal_watch.h"
-#include "console/speaker_factory.h"
-#include "console/system_clock.h"
-#include "console/terminal.h"
+#include "terminal/signal_watch.h"
+#include "sound/speaker_factory.h"
+#include "terminal/system_clock.h"
+#include "terminal/terminal.h"
 
 namespace kestrin {
 namespace {

@@ -10,7 +10,7 @@
 #include "app/source_operands.h"
 #include "basic/basic_error.h"
 #include "basic/trap_lines.h"
-#include "console/chime.h"
+#include "program/chime.h"
 #include "extract/extract_all.h"
 #include "extract/extract_named.h"
 #include "extract/extraction_record.h"

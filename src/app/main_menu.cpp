@@ -8,7 +8,7 @@
 #include "basic/basic_error.h"
 #include "basic/basic_text.h"
 #include "basic/trap_lines.h"
-#include "console/chime.h"
+#include "program/chime.h"
 #include "program/error_trap.h"
 #include "program/program.h"
 #include "program/title_screen.h"

@@ -1,7 +1,9 @@
 // The small interfaces behind which the real devices sit.  Console holds
 // the logic (writing rules, line editor, tone and pause arithmetic); these
-// only move bytes, samples and time.  Tests use a scripted keyboard, a
-// virtual clock, a recording speaker and a recording display instead.
+// only move bytes, samples and time.  The real ones are in terminal/ (the
+// terminal, the batch form's devices, the clock) and sound/ (the sound
+// card, the recording); tests use a scripted keyboard, a virtual clock, a
+// recording speaker and a recording display instead.
 #pragma once
 
 #include <chrono>

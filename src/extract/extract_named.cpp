@@ -5,7 +5,7 @@
 #include "basic/basic_error.h"
 #include "basic/basic_text.h"
 #include "basic/trap_lines.h"
-#include "console/chime.h"
+#include "program/chime.h"
 #include "extract/extraction_record.h"
 #include "extract/progress_row.h"
 #include "extract/routine_in_work.h"

@@ -6,7 +6,7 @@
 #include "basic/basic_error.h"
 #include "basic/error_names.h"
 #include "basic/trap_lines.h"
-#include "console/chime.h"
+#include "program/chime.h"
 #include "program/program.h"
 
 namespace kestrin {

@@ -5,7 +5,7 @@
 
 #include "basic/basic_error.h"
 #include "basic/trap_lines.h"
-#include "console/chime.h"
+#include "program/chime.h"
 #include "program/banner.h"
 #include "program/program.h"
 

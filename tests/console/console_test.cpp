@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "basic/basic_error.h"
-#include "console/chime.h"
 #include "console/pc_keys.h"
 #include "console/tone_timing.h"
 #include "support/fake_devices.h"
@@ -437,6 +436,15 @@ TEST(ConsoleDiscardKeysTest, DropsTheWaitingKeysAndShowsNothingYet) {
 
 // ---------------------------------------------------------------- tone
 
+// Eight tones of `ticks` each, one call right after the other, as the
+// program's chimes play them: 1000, 750, 1400, 1050, ... 1650 Hz.
+void playEightTones(Console& console, float ticks) {
+  for (int k = 10; k <= 22; k += 4) {
+    console.tone(k * 100, ticks);
+    console.tone(k * 75, ticks);
+  }
+}
+
 const Nanos kStep = stepsToNanos(1);
 
 TEST(ConsoleToneTest, EachToneWaitsOnlyForTheOneBefore) {
@@ -452,20 +460,6 @@ TEST(ConsoleToneTest, EachToneWaitsOnlyForTheOneBefore) {
   EXPECT_EQ(f.speaker.tones[1].hz, 750);
   EXPECT_EQ(f.speaker.tones[1].start, first);  // no gap
   EXPECT_EQ(f.clock.now(), first - kStep);     // one step of the first left
-}
-
-TEST(ConsoleToneTest, ChimeSoundsBackToBack) {
-  FakeConsole f;
-  playChime(f.console, 0.5f);
-  const int hz[] = {1000, 750, 1400, 1050, 1800, 1350, 2200, 1650};
-  const Nanos length = stepsToNanos(16);
-  ASSERT_EQ(f.speaker.tones.size(), 8u);
-  for (int i = 0; i < 8; ++i) {
-    EXPECT_EQ(f.speaker.tones[i].hz, hz[i]);
-    EXPECT_EQ(f.speaker.tones[i].start, i * length);
-    EXPECT_EQ(f.speaker.tones[i].length, length);
-  }
-  EXPECT_EQ(f.clock.now(), 7 * length - kStep);
 }
 
 TEST(ConsoleToneTest, ToneAfterSilenceStartsAtOnce) {
@@ -521,7 +515,7 @@ TEST(ConsoleToneTest, NoWaitingWithoutSoundOrTerminal) {
   FakeConsole mute(false, true, /*canSound=*/false);
   FakeConsole batch(false, /*interactive=*/false);
   for (FakeConsole* f : {&mute, &batch}) {
-    playChime(f->console, 0.7f);
+    playEightTones(f->console, 0.7f);
     f->console.tone(440, 100.0f);
     EXPECT_EQ(f->clock.now(), 0ns);
     EXPECT_TRUE(f->speaker.tones.empty());
@@ -715,7 +709,7 @@ TEST(ConsoleEndTest, EndProgramLetsTheQueuedTonesSoundOut) {
     FakeConsole f(false, c.interactive, c.canSound);
     Nanos storedAt{-1};
     f.console.registerEndAction([&] { storedAt = f.clock.now(); });
-    playChime(f.console, 0.08f);
+    playEightTones(f.console, 0.08f);
     const Nanos afterChime = f.clock.now();
     const Nanos chimeEnd = 8 * stepsToNanos(3);
     EXPECT_EQ(endOf([&] { f.console.endProgram(0); }).exitStatus, 0);
@@ -737,7 +731,7 @@ TEST(ConsoleEndTest, EndProgramLetsTheQueuedTonesSoundOut) {
 // A break ends at once: what sounds is silenced, nothing waits for it.
 TEST(ConsoleEndTest, BreakDoesNotWaitForTheTones) {
   FakeConsole f;
-  playChime(f.console, 0.5f);
+  playEightTones(f.console, 0.5f);
   const Nanos before = f.clock.now();
   f.keyboard.type("\x03x");
   EXPECT_EQ(endOf([&] { f.console.inputLine(); }).exitStatus, 130);

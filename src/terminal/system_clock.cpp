@@ -1,4 +1,4 @@
-#include "console/system_clock.h"
+#include "terminal/system_clock.h"
 
 #include <chrono>
 #include <thread>

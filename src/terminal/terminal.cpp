@@ -1,4 +1,4 @@
-#include "console/terminal.h"
+#include "terminal/terminal.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -20,10 +20,10 @@
 #include <curses.h>
 
 #include "console/cp437.h"
-#include "console/crash_restore.h"
+#include "terminal/crash_restore.h"
 #include "console/pc_keys.h"
-#include "console/signal_watch.h"
-#include "console/terminfo_caps.h"
+#include "terminal/signal_watch.h"
+#include "terminal/terminfo_caps.h"
 
 namespace kestrin {
 

@@ -1,4 +1,4 @@
-#include "console/signal_watch.h"
+#include "terminal/signal_watch.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The terminal driven through a pseudo-terminal: what ncurses reads from
 // the bytes a real terminal would send, what ends up in its window, and
 // what the terminal is left with at the end.
-#include "console/terminal.h"
+#include "terminal/terminal.h"
 
 #include <curses.h>
 #include <fcntl.h>
@@ -23,8 +23,8 @@
 #include <string>
 #include <thread>
 
-#include "console/signal_watch.h"
-#include "console/system_clock.h"
+#include "terminal/signal_watch.h"
+#include "terminal/system_clock.h"
 #include "support/fake_devices.h"
 #include "support/hang_deadline.h"
 #include "support/test_name.h"

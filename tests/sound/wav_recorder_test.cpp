@@ -1,4 +1,4 @@
-#include "console/wav_recorder.h"
+#include "sound/wav_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "console/wav_file.h"
+#include "sound/wav_file.h"
 #include "support/fake_devices.h"
 #include "support/scratch_dir.h"
 

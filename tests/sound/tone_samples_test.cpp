@@ -1,4 +1,4 @@
-#include "console/tone_samples.h"
+#include "sound/tone_samples.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "console/devices.h"
-#include "console/tone_samples.h"
+#include "sound/tone_samples.h"
 
 namespace kestrin {
 

@@ -1,6 +1,6 @@
 // The devices of the batch form: Kestrin run as a plain command, with
 // standard input or output not a terminal.  Nothing is drawn and no key
-// ever comes; the batch report (app/report.h) tells the caller what
+// ever comes; the batch report (program/report.h) tells the caller what
 // happened instead.
 #pragma once
 

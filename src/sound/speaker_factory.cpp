@@ -1,10 +1,10 @@
-#include "console/speaker_factory.h"
+#include "sound/speaker_factory.h"
 
 #include <cstdlib>
 #include <string_view>
 
-#include "console/alsa_speaker.h"
-#include "console/wav_recorder.h"
+#include "sound/alsa_speaker.h"
+#include "sound/wav_recorder.h"
 
 namespace kestrin {
 

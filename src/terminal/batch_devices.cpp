@@ -1,6 +1,6 @@
-#include "console/batch_devices.h"
+#include "terminal/batch_devices.h"
 
-#include "console/signal_watch.h"
+#include "terminal/signal_watch.h"
 
 namespace kestrin {
 

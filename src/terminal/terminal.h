@@ -30,7 +30,7 @@
 #include <string>
 
 #include "console/devices.h"
-#include "console/key_decoder.h"
+#include "terminal/key_decoder.h"
 #include "console/screen.h"
 
 struct screen;  // ncurses' SCREEN

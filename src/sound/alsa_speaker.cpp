@@ -1,11 +1,11 @@
-#include "console/alsa_speaker.h"
+#include "sound/alsa_speaker.h"
 
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
 #include <span>
 
-#include "console/tone_samples.h"
+#include "sound/tone_samples.h"
 
 namespace kestrin {
 

@@ -1,4 +1,4 @@
-#include "console/chime.h"
+#include "program/chime.h"
 
 #include "basic/basic_error.h"
 #include "basic/trap_lines.h"

@@ -1,4 +1,4 @@
-#include "console/wav_file.h"
+#include "sound/wav_file.h"
 
 #include <algorithm>
 #include <vector>

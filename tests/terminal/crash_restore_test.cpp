@@ -1,7 +1,7 @@
 // A crash while Kestrin holds the terminal: the terminal comes back as it
 // was found, and the process still dies of what killed it.  Each case
 // runs in a child process on its own pseudo-terminal.
-#include "console/crash_restore.h"
+#include "terminal/crash_restore.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,9 +15,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "console/signal_watch.h"
-#include "console/system_clock.h"
-#include "console/terminal.h"
+#include "terminal/signal_watch.h"
+#include "terminal/system_clock.h"
+#include "terminal/terminal.h"
 #include "support/test_name.h"
 
 namespace kestrin {

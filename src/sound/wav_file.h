@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <span>
 
-#include "console/tone_samples.h"
+#include "sound/tone_samples.h"
 
 namespace kestrin {
 

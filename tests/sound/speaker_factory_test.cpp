@@ -1,6 +1,6 @@
-#include "console/speaker_factory.h"
+#include "sound/speaker_factory.h"
 
-#include "console/wav_recorder.h"
+#include "sound/wav_recorder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "console/terminfo_caps.h"
+#include "terminal/terminfo_caps.h"
 
 #include <cerrno>
 #include <system_error>

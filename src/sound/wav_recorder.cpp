@@ -1,4 +1,4 @@
-#include "console/wav_recorder.h"
+#include "sound/wav_recorder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <utility>
 
-#include "console/wav_file.h"
+#include "sound/wav_file.h"
 
 namespace kestrin {
 

@@ -1,4 +1,4 @@
-#include "console/alsa_speaker.h"
+#include "sound/alsa_speaker.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <iterator>
 #include <vector>
 
-#include "console/tone_samples.h"
+#include "sound/tone_samples.h"
 #include "support/fake_devices.h"
 #include "support/scratch_dir.h"
 

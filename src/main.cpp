@@ -24,6 +24,7 @@
 #include "app/source_operands.h"
 #include "console/console.h"
 #include "files/output_directory.h"
+#include "files/standard_output.h"
 #include "program/report.h"
 #include "sound/speaker_factory.h"
 #include "sound/wav_recorder.h"
@@ -232,7 +233,9 @@ int runKestrin(int argc, char** argv) {
     kestrin::BatchKeyboard keyboard(&signals);
     kestrin::MuteSpeaker speaker;
     kestrin::Console console({display, keyboard, speaker, clock}, noColorWanted(), false);
-    kestrin::StreamReport report(stdout, stderr, isatty(STDOUT_FILENO) == 1);
+    kestrin::DescriptorOutput outDevice(STDOUT_FILENO, signals.wakeFd());
+    kestrin::StandardOutput out(outDevice, [&signals] { return signals.pendingEndSignal() != 0; });
+    kestrin::StreamReport report(out, stderr, isatty(STDOUT_FILENO) == 1);
     kestrin::ProgramEnd end = run(console, report, args, settings);
     // Standard output only names what was written (or listed): the work
     // has gone on to its end, and only now is its failure told.

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "basic/basic_text.h"
+#include "files/standard_output.h"
 
 namespace kestrin {
 
@@ -74,48 +75,33 @@ class ScreenReport : public Report {
 // closing lines and script notes to `err`, each as one line after
 // "kestrin: "; the screen's messages nowhere.  Standard output keeps the
 // names byte for byte for a script reading a pipe or a file; on a
-// terminal (`outIsTerminal`) their control bytes show as "?".  A failure to write `out` is kept (the first
-// one's errno) and writing goes on: standard output only tells what was
-// done, so it must not stop the work.
+// terminal (`outIsTerminal`) their control bytes show as "?".  A failure
+// to write `out` is kept and the work goes on (standard_output.h).
 class StreamReport : public Report {
  public:
-  StreamReport(std::FILE* out, std::FILE* err, bool outIsTerminal = false)
+  StreamReport(StandardOutput& out, std::FILE* err, bool outIsTerminal = false)
       : out_(out), err_(err), outIsTerminal_(outIsTerminal) {}
   void routineFile(std::string_view name) override {
     if (outIsTerminal_)
-      toOut(printableName(name));
+      out_.line(printableName(name));
     else
-      toOut(name);
+      out_.line(name);
   }
   // The listing's fields show their control bytes as "?" wherever the
   // line goes (script_listing.h); its tabs part them.
-  void listedRoutine(std::string_view text) override { toOut(text); }
+  void listedRoutine(std::string_view text) override { out_.line(text); }
   void message(std::string_view) override {}
-  void closingLine(std::string_view text) override { toErr(text); }
-  void scriptNote(std::string_view text) override { toErr(text); }
+  void closingLine(std::string_view text) override { writeMessageLine(err_, text); }
+  void scriptNote(std::string_view text) override { writeMessageLine(err_, text); }
 
-  // Flushes `out`; returns the errno of the first failure to write it,
-  // or 0 when everything reached it.
-  int finishOut() {
-    errno = 0;
-    if (std::fflush(out_) != 0 && outError_ == 0) outError_ = errno != 0 ? errno : EIO;
-    return outError_;
-  }
+  // Writes what `out` keeps; returns the errno of the first failure to
+  // write it, or 0 when everything reached it (or a signal ended the run).
+  int finishOut() { return out_.finish(); }
 
  private:
-  static bool line(std::FILE* to, std::string_view text) {
-    errno = 0;
-    const bool whole = std::fwrite(text.data(), 1, text.size(), to) == text.size();
-    return std::fputc('\n', to) != EOF && whole;
-  }
-  void toErr(std::string_view text) { writeMessageLine(err_, text); }
-  void toOut(std::string_view text) {
-    if (!line(out_, text) && outError_ == 0) outError_ = errno != 0 ? errno : EIO;
-  }
-  std::FILE* out_;
+  StandardOutput& out_;
   std::FILE* err_;
   bool outIsTerminal_;
-  int outError_ = 0;
 };
 
 }  // namespace kestrin

@@ -27,7 +27,9 @@ TEST(StreamReport, IsQuietButForFailuresAndNotes) {
   ASSERT_NE(out, nullptr);
   ASSERT_NE(err, nullptr);
   {
-    StreamReport report(out, err);
+    DescriptorOutput device(fileno(out), -1);
+    StandardOutput lines(device, [] { return false; });
+    StreamReport report(lines, err);
     report.message("* COMPLETED!! *");
     report.routineFile("parts/Max%.bas");
     report.scriptNote("empty.bas: no SUB or FUNCTION found");
@@ -61,7 +63,9 @@ TEST(StreamReport, ShowsControlBytesOfNamesAsQuestionMarks) {
     ASSERT_NE(out, nullptr);
     ASSERT_NE(err, nullptr);
     {
-      StreamReport report(out, err, c.outIsTerminal);
+      DescriptorOutput device(fileno(out), -1);
+      StandardOutput lines(device, [] { return false; });
+      StreamReport report(lines, err, c.outIsTerminal);
       report.routineFile(name);
       report.closingLine(name + ": does not exist in this directory");
       report.scriptNote("\033[2J.bas: no SUB or FUNCTION found");

@@ -109,12 +109,13 @@ ProgramEnd endAtOnce(Console& console) {
   }
 }
 
-// kestrin --each: every argument a source, extracted in turn, all into
-// one record, so that no routine file of the run replaces another.  A
+// kestrin --each: every argument a source, extracted (or, with --list,
+// listed) in turn, all into one record, so that no routine file of the
+// run replaces another.  A
 // source that is refused or fails is said (the trap's row, its words for
 // the shell), what it left open is closed, and the next one is taken;
 // the run then ends with status 1.
-[[noreturn]] void extractEach(Program& program, const std::vector<std::string>& sources) {
+[[noreturn]] void workOnEach(Program& program, const std::vector<std::string>& sources, Work work) {
   SharedState& state = program.state;
   ExtractionRecord run(ExtractionRecord::Scope::kWholeRun);
   program.severalSources = true;
@@ -128,7 +129,10 @@ ProgramEnd endAtOnce(Console& console) {
         runMainMenu(program);
       }
       const std::string name = state.entry;
-      extractAllRoutines(program, name, run);
+      if (work == Work::kListForScripts)
+        listRoutinesForScripts(program, name, run);
+      else
+        extractAllRoutines(program, name, run);
     } catch (const BasicError& error) {
       // The trap's own report, without its farewell.
       program.files.abandonAll();
@@ -157,7 +161,7 @@ void runTrapped(Program& program, const std::vector<std::string>& args, const Ru
     detectDisplay(program);
     if (program.state.displayMode == "C") program.console.setColor(14, 1);
     showTitle(program);
-    if (settings.each) extractEach(program, args);
+    if (settings.each) workOnEach(program, args, settings.work);
     // A source named exactly as given is that file: no menu, no name
     // rules; the run makes its one pass and ends.
     if (!args.empty() && takeGivenSource(program, args)) {

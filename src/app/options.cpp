@@ -64,7 +64,6 @@ std::string refusedCombination(const Options& options) {
   if (options.listForScripts && commandTailOf(options.tail).empty())
     return "option '--list' needs a source name";
   if (options.each && options.tail.empty()) return "option '--each' needs a source name";
-  if (options.listForScripts && options.each) return "options '--list' and '--each' do not go together";
   return {};
 }
 

@@ -21,8 +21,8 @@
 // options are given one to an argument ("-hV" is refused).  Any other
 // argument beginning with "-" is refused: no source name can begin with
 // one, and a routine name that does is given after "--" (or after a
-// slash, as "/-name").  Options that do not go together, and --list or
-// --each without the source they need, are refused here too.
+// slash, as "/-name").  --list or --each without the source they need
+// are refused here too.
 #pragma once
 
 #include <string>

@@ -49,7 +49,8 @@ std::string_view listedRoutineName(std::string_view firstLine) {
   return name.substr(0, name.find_first_of(" \t("));
 }
 
-std::string listingLine(const RoutineSpan& routine, std::string_view fileName) {
+std::string listingLine(const RoutineSpan& routine, std::string_view fileName,
+                        std::string_view source) {
   std::string line = printableName(listedRoutineName(routine.firstLineText));
   line += routine.kind == RoutineKind::Sub ? "\tSUB\t" : "\tFUNCTION\t";
   line += std::to_string(routine.firstLine);
@@ -57,16 +58,22 @@ std::string listingLine(const RoutineSpan& routine, std::string_view fileName) {
   line += std::to_string(routine.endLine);
   line += '\t';
   line += printableName(fileName);
+  if (!source.empty()) {
+    line += '\t';
+    line += printableName(source);
+  }
   return line;
 }
 
-void listRoutinesForScripts(Program& program, const std::string& name) {
+namespace {
+
+// The listing of the source `name` into `record`; `source`: the sixth
+// field, or empty for five fields.
+void listRoutines(Program& program, const std::string& name, ExtractionRecord& record,
+                  std::string_view source) {
   SharedState& state = program.state;
   FileChannels& files = program.files;
   atLine(trap_line::kRoutineListing, [&] {
-    // The record of a dry run: the source, and every routine file that
-    // the extraction would write, as if written.
-    ExtractionRecord record;
     record.start(files.writesIntoCurrentDirectory() ? std::string_view(name) : std::string_view());
     state.routineCount = 0;
     state.inputChannel = files.freeChannel();
@@ -79,7 +86,7 @@ void listRoutinesForScripts(Program& program, const std::string& name) {
       if (routine == nullptr) return;
       const std::string fileName =
           routineFileNameFor(program, record, routine->firstLineText);
-      program.report.listedRoutine(listingLine(*routine, files.shownOutputName(fileName)));
+      program.report.listedRoutine(listingLine(*routine, files.shownOutputName(fileName), source));
       ++listed;
     };
     while (!files.atEnd(state.inputChannel)) {
@@ -92,6 +99,19 @@ void listRoutinesForScripts(Program& program, const std::string& name) {
     // routine holds the name.
     if (!state.targetName.empty() && listed == 0) reportNotFound(program, name);
   });
+}
+
+}  // namespace
+
+void listRoutinesForScripts(Program& program, const std::string& name) {
+  // The record of a dry run: the source, and every routine file that the
+  // extraction would write, as if written.
+  ExtractionRecord record;
+  listRoutines(program, name, record, {});
+}
+
+void listRoutinesForScripts(Program& program, const std::string& name, ExtractionRecord& record) {
+  listRoutines(program, name, record, name);
 }
 
 }  // namespace kestrin

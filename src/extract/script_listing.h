@@ -2,7 +2,9 @@
 // line per routine that the extraction would take, five fields apart by
 // tabs -- the routine's name, its kind, the line numbers of its first and
 // of its end line, and the routine file that an extraction started now
-// would write -- and nothing written into the directory.
+// would write -- and nothing written into the directory.  Over several
+// sources in one run (kestrin --each --list A B ...) a sixth field names
+// the source, so that one process lists a whole tree.
 //
 // The fields:
 // - name: the first line's text where the file name is taken from (the
@@ -31,6 +33,7 @@
 
 namespace kestrin {
 
+class ExtractionRecord;
 struct Program;
 
 // Where one routine stands in its source.
@@ -66,9 +69,12 @@ class RoutineSpans {
 // The name field of a routine's first line.
 std::string_view listedRoutineName(std::string_view firstLine);
 
-// One line of the listing, without its line end; the name field's
-// control bytes as "?".
-std::string listingLine(const RoutineSpan& routine, std::string_view fileName);
+// One line of the listing, without its line end; the control bytes of
+// every field (a tab, a line end) as "?", so that the fields stay apart.
+// With several sources in one run (`source` not empty) a sixth field
+// names the routine's source, as the run was given it.
+std::string listingLine(const RoutineSpan& routine, std::string_view fileName,
+                        std::string_view source = {});
 
 // Lists the routines of the source `name` to program.report (listedRoutine),
 // those whose first line holds state.targetName when it is not "", by the
@@ -77,5 +83,9 @@ std::string listingLine(const RoutineSpan& routine, std::string_view fileName);
 // the 32,767th is error 6, once the routines before it are listed.
 // Error trap line 1700, as the screen listing.
 void listRoutinesForScripts(Program& program, const std::string& name);
+// The same for one source of several in one run (kestrin --each --list):
+// `record` holds the whole run's routine files, as the extraction's does,
+// and every line names the source in a sixth field.
+void listRoutinesForScripts(Program& program, const std::string& name, ExtractionRecord& record);
 
 }  // namespace kestrin

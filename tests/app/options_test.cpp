@@ -198,8 +198,8 @@ TEST(ParseOptions, RefusesOptionsThatDoNotMakeARun) {
       {{"--list", "--each"}, Action::kRefuse, "option '--list' needs a source name"},
       {{"--each"}, Action::kRefuse, "option '--each' needs a source name"},
       {{"--each", "-o", "parts", "--"}, Action::kRefuse, "option '--each' needs a source name"},
-      {{"--list", "--each", "a.bas"}, Action::kRefuse, "options '--list' and '--each' do not go together"},
-      {{"a.bas", "--each", "--list"}, Action::kRefuse, "options '--list' and '--each' do not go together"},
+      // The listing of several sources in one run.
+      {{"--list", "--each", "a.bas", "b.bas"}, Action::kRun, ""},
       {{"--list", "-x"}, Action::kRefuse, "unknown option '-x'"},
       {{"--each", "-o"}, Action::kRefuse, "option '-o' needs a directory"},
       {{"--list", "--help"}, Action::kHelp, ""},

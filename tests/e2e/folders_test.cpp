@@ -33,6 +33,7 @@ const std::map<std::string, std::string> kPrograms = {
     {"nibbles.bas", "SUB Small\r\nEND SUB\r\n"},
     {"NIBBLES.BAS", "SUB Big\r\nEND SUB\r\n"},
     {"empty.bas", ""},
+    {"games/tab\there.bas", "SUB T\r\nEND SUB\r\n"},
     // A line longer than BASIC's longest string: error 5 in the trap.
     {"long.bas", "SUB Long\r\n" + std::string(40000, 'x') + "\r\nEND SUB\r\n"},
 };
@@ -113,9 +114,19 @@ INSTANTIATE_TEST_SUITE_P(
         // Several sources in one run.
         FolderCase{"EachWithoutSources", {"--each", "-o", "p"}, 2, "",
                    "kestrin: option '--each' needs a source name\nTry 'kestrin --help'.\n"},
-        FolderCase{"EachWithList", {"--each", "--list", "a.bas"}, 2, "",
-                   "kestrin: options '--list' and '--each' do not go together\nTry 'kestrin "
-                   "--help'.\n"},
+        // The listing of several sources: a sixth field names the source
+        // as the run takes it, and the fifth the file --each would write.
+        FolderCase{"ListEach", {"--list", "--each", "a.bas", "b.bas"}, 0,
+                   "Center\tSUB\t1\t3\tCenter.bas\ta.bas\nAlpha\tSUB\t4\t5\tAlpha.bas\ta.bas\n"
+                   "Center\tSUB\t1\t3\tCenter2.bas\tb.bas\nBeta%\tFUNCTION\t4\t5\tBeta%.bas\tb.bas\n",
+                   ""},
+        FolderCase{"ListEachGoesOnPastAMissingSource",
+                   {"--list", "--each", "-o", "p", "a", "nothere", "games/GORILLA.BAS"}, 1,
+                   "Center\tSUB\t1\t3\tp/Center.bas\ta.bas\nAlpha\tSUB\t4\t5\tp/Alpha.bas\ta.bas\n"
+                   "Banana\tSUB\t1\t3\tp/Banana.bas\tgames/GORILLA.BAS\n",
+                   "kestrin: nothere.bas: does not exist in this directory\n"},
+        FolderCase{"ListEachShowsATabInASourceAsAQuestionMark", {"--list", "--each", "games/tab\there.bas"}, 0,
+                   "T\tSUB\t1\t2\tT.bas\tgames/tab?here.bas\n", ""},
         FolderCase{"EachNumbersAClash", {"--each", "a.bas", "b.bas"}, 0,
                    "Center.bas\nAlpha.bas\nCenter2.bas\nBeta%.bas\n", ""},
         FolderCase{"EachMissingAmongOthers", {"--each", "-o", "p", "a", "nothere", "b"}, 1,
@@ -206,6 +217,34 @@ TEST(ClashingFolder, EachKeepsEveryRoutine) {
   }
   EXPECT_EQ(named.size(), folder.routineFiles.size());
   EXPECT_TRUE(named.contains("parts/Center10.bas")) << run.out;
+}
+
+// The listing of the folder names the files that --each then writes, in
+// the same order, numbered names across the programs included.
+TEST(ClashingFolder, ListWithEachNamesTheFilesEachWrites) {
+  ScratchDirectory dir;
+  const ClashingFolder folder(dir);
+  std::vector<std::string> args = {"--each", "-o", "parts"};
+  args.insert(args.end(), folder.sources.begin(), folder.sources.end());
+  std::vector<std::string> listArgs = args;
+  listArgs.insert(listArgs.begin(), "--list");
+  const BatchRun listed = runBatch(dir.path(), listArgs);
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_FALSE(fs::exists(dir.path() / "parts"));
+  const BatchRun run = runBatch(dir.path(), args);
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::string predicted;
+  int lines = 0;
+  for (std::size_t at = 0, end; at < listed.out.size(); at = end + 1, ++lines) {
+    end = listed.out.find('\n', at);
+    const std::string line = listed.out.substr(at, end - at);
+    const std::size_t sixth = line.rfind('\t');
+    const std::size_t fifth = line.rfind('\t', sixth - 1);
+    predicted += line.substr(fifth + 1, sixth - fifth - 1) + "\n";
+    EXPECT_EQ(line.substr(sixth + 1), folder.sources[static_cast<std::size_t>(lines / 4)]);
+  }
+  EXPECT_EQ(lines, 40);
+  EXPECT_EQ(predicted, run.out);
 }
 
 TEST(ClashingFolder, ALoopOverOutputDirectoriesKeepsEveryRoutine) {

@@ -103,6 +103,17 @@ TEST(ScriptListing, LineHasFiveFieldsApartByTabs) {
   EXPECT_EQ(listingLine(span, "Max%.bas"), "Max%\tFUNCTION\t30\t32\tMax%.bas");
 }
 
+// Over several sources a sixth field names the source; a tab, a line
+// end or an escape in the output directory's or the source's path shows
+// as "?", so that every line keeps its fields.
+TEST(ScriptListing, LineOfSeveralSourcesNamesTheSource) {
+  RoutineSpan span{RoutineKind::Sub, 1, 3, "SUB Center (t$)"};
+  EXPECT_EQ(listingLine(span, "parts/Center2.bas", "games/b.bas"),
+            "Center\tSUB\t1\t3\tparts/Center2.bas\tgames/b.bas");
+  EXPECT_EQ(listingLine(span, "p\tq/Center.bas", "a\nb\x1b[2J.bas"),
+            "Center\tSUB\t1\t3\tp?q/Center.bas\ta?b?[2J.bas");
+}
+
 // A source's bytes never steer the terminal that shows the listing: an
 // escape sequence, a bell or a DEL in a routine's name shows as "?".
 // Bytes of 128 and above are code page 437 letters and stay.

@@ -6,11 +6,18 @@
 # side for a bounded time.
 #
 # It prints one line per step, then the failed steps, the count of steps
-# and, last, the count of tests (each ctest test):
+# and the count of tests of each build (each ctest test once; the unit
+# test program's run as an unprivileged user apart, by its own tests),
+# and last why tests were skipped:
 #   steps: N ok, N failed
-#   tests: N passed, N failed, N skipped
-# The full output of every step goes to a log under build/logs/ that its
-# line names.
+#   tests of the normal build: N passed, N failed, N skipped; as nobody: ...
+#   skipped: N as root (run as nobody), N under the sanitizers
+# A build that fails ends the testing of that build: its test steps are
+# not run (never on what an earlier build left) and count as failed.  The
+# full output of every step goes to a log under build/logs/ that its line
+# names; a test run's log ends with its skipped tests, each with its
+# reason (the first words of a skip's message, before ": ", are the
+# reason counted).
 #
 #   KESTRIN_FUZZ_SECONDS  how long the fuzzers run (default 60; 0 skips them)
 #   KESTRIN_JOBS          parallel build and test jobs (default: every core);
@@ -22,18 +29,24 @@ jobs="${KESTRIN_JOBS:-$(nproc)}"
 e2e_jobs=$((3 * jobs))
 fuzz_seconds="${KESTRIN_FUZZ_SECONDS:-60}"
 logs="$root/build/logs"
-width=120
+width=140
 
 "$root/scripts/setup.sh" --tests || exit 1
+# Nothing of an earlier run's logs is taken for this run's.
+rm -rf "$logs"
 mkdir -p "$logs"
 
 # Steps (builds, test runs, checks, fuzz runs) and tests (each ctest
-# test) are counted apart.
+# test) are counted apart, the tests by build.
 steps_ok=0
 steps_failed=0
-tests_passed=0
-tests_failed=0
-tests_skipped=0
+declare -A label_of=()  # build directory -> its label ("normal build")
+declare -A built=()     # build directory -> its label, once it has built
+tested=()               # the labels of the builds whose tests ran, in order
+declare -A passed=() failed=() skipped=() not_run=()  # by label
+declare -A apart_passed=() apart_failed=() apart_skipped=() apart_not_run=()
+declare -A reasons=()  # why tests were skipped: reason -> count
+reason_order=()
 failures=()  # one line per failed step, for the summary
 result=""    # what a step adds to its line: counts, a figure
 log=""       # the log a step wrote
@@ -53,7 +66,11 @@ step() {
   else
     steps_failed=$((steps_failed + 1))
     line+="${result:+$result, }FAILED"
-    failures+=("$name${log:+ — log: $(short "$log")}")
+    if [[ -n "$log" ]]; then
+      failures+=("$name — log: $(short "$log")")
+    else
+      failures+=("$name${result:+ — $result}")
+    fi
   fi
   line+=" ($((SECONDS - start)) s)${log:+ — log: $(short "$log")}"
   echo "${line:0:$width}"
@@ -61,47 +78,111 @@ step() {
 }
 
 # The end of a failed step's log, folded so that no line is wider than the
-# rest of the account; for ctest, the names of the failed tests instead.
+# rest of the account; for ctest, the names of the failed tests instead,
+# and for a build its first errors.
 show_failure() {
   local file="$1"
   if grep -q 'The following tests FAILED:' "$file"; then
     sed -n '/The following tests FAILED:/,$p' "$file" | sed '1d; /^Errors while running CTest/d; s/^[[:space:]]*//' |
       head -40
+  elif grep -qE ': (fatal )?error:|^CMake Error' "$file"; then
+    grep -E -A3 ': (fatal )?error:|^CMake Error' "$file" | head -30
   else
     tail -30 "$file"
   fi | expand | fold -w $((width - 4)) | sed 's/^/    /'
 }
 
-build() {  # build DIR CMAKE-OPTIONS...: configures and builds into DIR
-  local dir="$1"; shift
+# build DIR LABEL CMAKE-OPTIONS...: configures and builds into DIR; the
+# tests of DIR run only once it has built.
+build() {
+  local dir="$1" label="$2"; shift 2
   log="$logs/$(basename "$dir").log"
+  unset "built[$dir]"
+  label_of[$dir]="$label"
   mkdir -p "$dir"
   {
     cmake -S "$root" -B "$dir" "$@" && cmake --build "$dir" -j"$jobs"
-  } >"$log" 2>&1
+  } >"$log" 2>&1 || return 1
+  built[$dir]="$label"
 }
 
-# run_ctest DIR LOG-NAME JOBS [ctest options]: a ctest run that fails
-# when it finds no test (a suite that was not built is no pass).
+# reason_class REASON: the reason a skip is counted by, the first words
+# of its message before ": " (the whole message when it has none).
+reason_class() { echo "${1%%: *}"; }
+
+
+# run_ctest DIR LOG-NAME JOBS [ctest options]: a ctest run of DIR's
+# build, only once that has built, that fails when it finds no test (a
+# suite that was not built is no pass).  Its tests count for the build;
+# the shards of the unprivileged run count apart, by their own tests.
 run_ctest() {
   local dir="$1" name="$2" parallel="$3"; shift 3
-  log="$logs/$name.log"
-  local status=0
-  (cd "$dir" && ctest --output-on-failure --no-tests=error --timeout 300 -j"$parallel" "$@") \
-    >"$log" 2>&1 || status=$?
-  # "100% tests passed, 0 tests failed out of 363"; ctest counts a
-  # skipped test among the passed ones and lists it under "did not run".
-  local summary
-  summary="$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)"
-  if [[ "$summary" =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
-    local bad="${BASH_REMATCH[1]}" all="${BASH_REMATCH[2]}" skipped
-    skipped="$(sed -n '/^The following tests did not run:/,/^[^[:space:]]/p' "$log" |
-      grep -cE '\((Skipped|Disabled)\)$')"
-    tests_failed=$((tests_failed + bad))
-    tests_skipped=$((tests_skipped + skipped))
-    tests_passed=$((tests_passed + all - bad - skipped))
-    result="$((all - bad - skipped)) passed, $bad failed, $skipped skipped"
+  local label="${label_of[$dir]:-$dir}"
+  [[ " ${tested[*]} " == *" $label "* ]] || tested+=("$label")
+  if [[ -z "${built[$dir]:-}" ]]; then
+    not_run[$label]="its build failed"
+    result="not run: its build failed"
+    return 1
   fi
+  log="$logs/$name.log"
+  local junit="$logs/$name.xml" status=0
+  rm -f "$junit"
+  # The output of every test is kept whole in the JUnit file: the skipped
+  # ones' reasons and the unprivileged shards' counts are read from it.
+  (cd "$dir" && ctest --output-on-failure --no-tests=error --timeout 300 -j"$parallel" \
+    --test-output-size-passed 1048576 --test-output-size-failed 1048576 \
+    --output-junit "$junit" "$@") >"$log" 2>&1 || status=$?
+  if [[ ! -s "$junit" ]]; then
+    result="no test results"
+    return 1
+  fi
+  local kind what name_ reason counts skips="" n_passed=0 n_failed=0 n_skipped=0
+  local a_passed=0 a_failed=0 a_skipped=0 a_ran=0 a_reason=""
+  local listing=""
+  while IFS=$'\t' read -r kind what name_ reason; do
+    case "$kind/$what" in
+      test/passed) n_passed=$((n_passed + 1)) ;;
+      test/failed) n_failed=$((n_failed + 1)) ;;
+      test/skipped)
+        n_skipped=$((n_skipped + 1))
+        listing+="  $name_: $reason"$'\n'
+        skips+="$(reason_class "$reason")"$'\n' ;;
+      apart/passed) a_passed=$((a_passed + name_)) a_ran=1 ;;
+      apart/failed) a_failed=$((a_failed + name_)) a_ran=1 ;;
+      apart/skipped) a_skipped=$((a_skipped + name_)) a_ran=1 ;;
+      apart/not-run) a_reason="$reason" ;;
+    esac
+  done < <(awk -f "$root/scripts/ctest_results.awk" "$junit")
+  {
+    echo
+    if ((n_skipped > 0)); then
+      echo "Skipped tests, each with its reason:"
+      printf '%s' "$listing"
+    else
+      echo "No test was skipped."
+    fi
+  } >>"$log"
+  skips="${skips%$'\n'}"
+  local class
+  while IFS= read -r class; do
+    [[ -n "$class" ]] || continue
+    [[ -n "${reasons[$class]:-}" ]] || reason_order+=("$class")
+    reasons[$class]=$((${reasons[$class]:-0} + 1))
+  done <<<"$skips"
+  passed[$label]=$((${passed[$label]:-0} + n_passed))
+  failed[$label]=$((${failed[$label]:-0} + n_failed))
+  skipped[$label]=$((${skipped[$label]:-0} + n_skipped))
+  result="$n_passed passed, $n_failed failed, $n_skipped skipped"
+  if ((a_ran)); then
+    apart_passed[$label]=$((${apart_passed[$label]:-0} + a_passed))
+    apart_failed[$label]=$((${apart_failed[$label]:-0} + a_failed))
+    apart_skipped[$label]=$((${apart_skipped[$label]:-0} + a_skipped))
+    result+="; as nobody: $a_passed passed, $a_failed failed"
+    if ((a_skipped > 0)); then result+=", $a_skipped skipped"; fi
+  elif [[ -n "$a_reason" ]]; then
+    apart_not_run[$label]="$(reason_class "$a_reason")"
+  fi
+  if ((status == 0 && (n_failed > 0 || a_failed > 0))); then status=1; fi
   return "$status"
 }
 
@@ -117,12 +198,16 @@ check_manual() {
 # prefix and the Debian package, each checked for the program and the
 # manual page, and the package by lintian: no error and no warning.
 package_build() {
-  build "$root/build-package" -DCMAKE_BUILD_TYPE=Release -DKESTRIN_TESTS=OFF -DKESTRIN_BENCH=OFF \
+  build "$root/build-package" "packager's build" -DCMAKE_BUILD_TYPE=Release -DKESTRIN_TESTS=OFF -DKESTRIN_BENCH=OFF \
     -DKESTRIN_DEBIAN_BUILDFLAGS=ON
 }
 install_and_package() {
   local dir="$root/build-package" prefix="$root/build-package/install-check"
   log="$logs/package.log"
+  if [[ -z "${built[$dir]:-}" ]]; then
+    result="not run: its build failed"
+    return 1
+  fi
   local want=(bin/kestrin share/man/man1/kestrin.1.gz share/doc/kestrin/README.md share/doc/kestrin/LICENSE
     share/doc/kestrin/copyright share/doc/kestrin/changelog.gz)
   {
@@ -151,12 +236,12 @@ install_and_package() {
 }
 
 # The normal build leaves the program at build/kestrin.
-step "build (normal)" build "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+step "build (normal)" build "$root/build" "normal build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKESTRIN_WERROR=ON -DKESTRIN_TESTS=ON
 step "unit tests (normal build)" run_ctest "$root/build" ctest-unit "$jobs" -L unit
 step "end-to-end tests (normal build)" run_ctest "$root/build" ctest-e2e "$e2e_jobs" -L e2e
 
-step "build (ASan/UBSan)" build "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DKESTRIN_SANITIZE=ON \
+step "build (ASan/UBSan)" build "$root/build-asan" "ASan/UBSan build" -DCMAKE_BUILD_TYPE=Debug -DKESTRIN_SANITIZE=ON \
   -DKESTRIN_WERROR=ON -DKESTRIN_BENCH=OFF
 # The sanitized programs carry their own settings
 # (tests/support/sanitizer_options.cpp): a report ends a run with status
@@ -177,7 +262,7 @@ step "install and Debian package" install_and_package
 if [[ "$fuzz_seconds" != 0 ]]; then
   fuzz_dir="$root/build-fuzz"
   fuzz_build() {
-    CC=clang CXX=clang++ build "$fuzz_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRIN_WERROR=ON \
+    CC=clang CXX=clang++ build "$fuzz_dir" "fuzz build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRIN_WERROR=ON \
       -DKESTRIN_FUZZ=ON -DKESTRIN_SANITIZE=ON -DKESTRIN_TESTS=OFF -DKESTRIN_BENCH=OFF
   }
   step "build (fuzz)" fuzz_build
@@ -204,6 +289,8 @@ if [[ "$fuzz_seconds" != 0 ]]; then
   for i in "${!fuzzers[@]}"; do
     step "fuzz $(basename "${fuzzers[$i]}") for ${fuzz_seconds} s" fuzz_wait "${fuzzers[$i]}" "${fuzz_pids[$i]}"
   done
+else
+  echo "fuzz: left out (KESTRIN_FUZZ_SECONDS=0)"
 fi
 
 if ((${#failures[@]} > 0)); then
@@ -212,5 +299,29 @@ if ((${#failures[@]} > 0)); then
 fi
 echo "logs: $(short "$logs")/"
 echo "steps: $steps_ok ok, $steps_failed failed"
-echo "tests: $tests_passed passed, $tests_failed failed, $tests_skipped skipped"
+# Each build's tests, each counted once; the unit test program's run as
+# an unprivileged user apart, by its own tests.
+tests_failed=0
+for label in "${tested[@]}"; do
+  if [[ -n "${not_run[$label]:-}" ]]; then
+    echo "tests of the $label: not run (${not_run[$label]})"
+    continue
+  fi
+  line="tests of the $label: ${passed[$label]:-0} passed, ${failed[$label]:-0} failed, ${skipped[$label]:-0} skipped"
+  if [[ -n "${apart_passed[$label]:-}" ]]; then
+    line+="; its unit tests as nobody: ${apart_passed[$label]} passed, ${apart_failed[$label]} failed"
+    if ((apart_skipped[$label] > 0)); then line+=", ${apart_skipped[$label]} skipped"; fi
+  elif [[ -n "${apart_not_run[$label]:-}" ]]; then
+    line+="; no run as nobody (${apart_not_run[$label]})"
+  fi
+  echo "$line"
+  tests_failed=$((tests_failed + ${failed[$label]:-0} + ${apart_failed[$label]:-0}))
+done
+if ((${#reason_order[@]} > 0)); then
+  line="skipped:"
+  for class in "${reason_order[@]}"; do line+=" ${reasons[$class]} $class,"; done
+  echo "${line%,}"
+else
+  echo "skipped: none"
+fi
 ((steps_failed == 0 && tests_failed == 0))

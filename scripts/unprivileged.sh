@@ -10,10 +10,15 @@
 # user "nobody" may use (the checkout may lie where nobody can reach),
 # and run there as nobody, with TMPDIR in it.  As any other user the
 # tests ran unskipped in the ordinary run already: nothing to do, and the
-# exit status 77 tells ctest so.
+# exit status 77 tells ctest so (the line below "...: Skipped" is the
+# reason scripts/test.sh gives).
 set -uo pipefail
 program="$1"; shift
-[[ "$(id -u)" == 0 ]] || exit 77
+if [[ "$(id -u)" != 0 ]]; then
+  echo "unprivileged.sh: Skipped"
+  echo "not run as root: the tests ran unprivileged already"
+  exit 77
+fi
 user=nobody
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT

@@ -141,7 +141,7 @@ TEST_F(DirectoryListingTest, DirectoryThatMayOnlyBeReadIsListed) {
 // system's reason, where the names would stand; a key brings the menu
 // back as ever.
 TEST_F(DirectoryListingTest, DirectoryThatCannotBeReadSaysWhy) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may read any directory";
+  if (geteuid() == 0) GTEST_SKIP() << "as root (run as nobody): root may read any directory";
   dir.write("demo.bas", "x");
   ASSERT_EQ(chmod(".", 0300), 0);
   run();

@@ -133,7 +133,7 @@ TEST(ValidateSourceName, ProbeFailuresCarryLine200) {
 TEST(ValidateSourceName, ReadOnlySourceWithDataIsFound) {
   // Root may write the file too: only another user shows that the check
   // asks for reading alone (the unprivileged run of the tests).
-  if (geteuid() == 0) GTEST_SKIP() << "root may write a read-only file";
+  if (geteuid() == 0) GTEST_SKIP() << "as root (run as nobody): root may write a read-only file";
   ScratchDir dir;
   dir.write("ro.bas", "10 END\r\n");
   ASSERT_EQ(chmod("ro.bas", 0444), 0);

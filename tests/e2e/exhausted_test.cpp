@@ -29,7 +29,7 @@ constexpr bool kSanitized = true;
 constexpr bool kSanitized = false;
 #endif
 #define SKIP_WHEN_SANITIZED() \
-  if (kSanitized) GTEST_SKIP() << "the sanitizers' runtime needs descriptors and memory of its own"
+  if (kSanitized) GTEST_SKIP() << "under the sanitizers: their runtime needs descriptors and memory of its own"
 
 // The routine files in `dir` (every .bas file but the source).
 std::vector<std::string> routineFiles(const fs::path& dir, const std::string& source) {

@@ -582,14 +582,15 @@ TEST(RecordingTest, ARecordingThatCannotBeMadeIsRefusedAtStart) {
   ScratchDirectory dir;
   SessionOptions options = optionsFor(kTerminals[0]);
   options.dir = dir.path();
-  options.env["KESTRIN_WAV"] = (dir.path() / "missing" / "sound.wav").string();
+  // Named from the program's own directory, so that the message holds no
+  // path of the machine's (a long TMPDIR would wrap it past the row).
+  options.env["KESTRIN_WAV"] = "missing/sound.wav";
   PtySession s(options);
   const auto end = s.waitForExit();
   ASSERT_TRUE(end.has_value()) << s.screenDump();
   EXPECT_TRUE(end->exited);
   EXPECT_EQ(end->status, 2);
-  EXPECT_EQ(s.rowText(1),
-            "kestrin: " + (dir.path() / "missing" / "sound.wav").string() + ": No such file or directory")
+  EXPECT_EQ(s.rowText(1), "kestrin: missing/sound.wav: No such file or directory")
       << s.screenDump();
   EXPECT_FALSE(s.everShowed([](const TerminalView& v) { return v.rowText(2).find("┌┐") != std::string::npos; }))
       << "the title was drawn";

@@ -274,7 +274,7 @@ TEST(MenuTest, AnUnreadableDirectorySaysWhy) {
   options.dir = locked;
   if (geteuid() == 0) {
     const passwd* nobody = getpwnam("nobody");
-    if (nobody == nullptr) GTEST_SKIP() << "no user nobody to run as";
+    if (nobody == nullptr) GTEST_SKIP() << "without a user nobody: root would read the directory by right";
     options.user = std::make_pair(nobody->pw_uid, nobody->pw_gid);
     options.program = (scratch.path() / "kestrin").string();
     std::filesystem::copy_file(KESTRIN_BINARY, options.program);

@@ -549,7 +549,7 @@ TEST(RoutineFile, AFileThatWillNotOpenForWritingKeepsItsName) {
 }
 
 TEST(RoutineFile, ReadOnlyRoutineFileIsKept) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write a read-only file";
+  if (geteuid() == 0) GTEST_SKIP() << "as root (run as nobody): root may write a read-only file";
   ExtractRig rig;
   const std::string old = crlf({"'> SUB Init (old) <", "", "old"});
   rig.dir.write("Init.bas", old);

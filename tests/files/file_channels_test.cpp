@@ -303,7 +303,7 @@ TEST_F(FileChannelsTest, FileLengthLooksWithoutTouching) {
 }
 
 TEST_F(FileChannelsTest, ReadOnlyFileRefusesOutput) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  if (geteuid() == 0) GTEST_SKIP() << "as root (run as nobody): root may write any file";
   dir.write("ro.bas", "keep");
   ASSERT_EQ(chmod("ro.bas", 0444), 0);
   EXPECT_EQ(errorOf([&] { files.openForOutput("ro.bas", 1); }), 75);

@@ -68,7 +68,7 @@ TEST(ListingFile, DirectoryThatMayOnlyBeReadIsListed) {
 
 // A directory that may be entered but not read: no names, and the reason.
 TEST(ListingFile, DirectoryThatCannotBeReadSaysWhy) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may read any directory";
+  if (geteuid() == 0) GTEST_SKIP() << "as root (run as nobody): root may read any directory";
   ScratchDir dir;
   dir.write("plain.bas", "x");
   ASSERT_EQ(chmod(".", 0300), 0);

@@ -236,9 +236,11 @@ int runKestrin(int argc, char** argv) {
     kestrin::BatchKeyboard keyboard(&signals);
     kestrin::MuteSpeaker speaker;
     kestrin::Console console({display, keyboard, speaker, clock}, noColorWanted(), false);
+    const bool outIsTerminal = isatty(STDOUT_FILENO) == 1;
     kestrin::DescriptorOutput outDevice(STDOUT_FILENO, signals.wakeFd());
-    kestrin::StandardOutput out(outDevice, [&signals] { return signals.pendingEndSignal() != 0; });
-    kestrin::StreamReport report(out, stderr, isatty(STDOUT_FILENO) == 1);
+    kestrin::StandardOutput out(outDevice, [&signals] { return signals.pendingEndSignal() != 0; },
+                                outIsTerminal);
+    kestrin::StreamReport report(out, stderr, outIsTerminal);
     kestrin::ProgramEnd end = run(console, report, args, settings);
     // Standard output only names what was written (or listed): the work
     // has gone on to its end, and only now is its failure told.

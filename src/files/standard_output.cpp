@@ -43,8 +43,8 @@ ssize_t DescriptorOutput::writeWithoutWaiting(const char* from, std::size_t coun
   return written;
 }
 
-StandardOutput::StandardOutput(OutputDevice& device, std::function<bool()> ending)
-    : device_(device), ending_(std::move(ending)) {}
+StandardOutput::StandardOutput(OutputDevice& device, std::function<bool()> ending, bool eachLine)
+    : device_(device), ending_(std::move(ending)), blockSize_(eachLine ? 1 : kBlockSize) {}
 
 void StandardOutput::line(std::string_view text) {
   if (error_ != 0) return;
@@ -52,7 +52,7 @@ void StandardOutput::line(std::string_view text) {
   if (ended_ && kept_.size() >= kBlockSize) return;
   kept_.append(text);
   kept_ += '\n';
-  if (!ended_ && kept_.size() >= kBlockSize) writeKept();
+  if (!ended_ && kept_.size() >= blockSize_) writeKept();
 }
 
 int StandardOutput::finish() {

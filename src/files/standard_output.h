@@ -2,6 +2,7 @@
 // of each routine file written, the listing of kestrin --list), kept in a
 // block and written in whole lines.
 //
+// - Lines go out a block at a time, or each as it comes to a terminal.
 // - A write interrupted by a signal that does not end the run is made
 //   again, and a write that took only part is carried on.
 // - Once a signal that ends the run has come, nothing more waits on the
@@ -60,8 +61,10 @@ class DescriptorOutput : public OutputDevice {
 
 class StandardOutput {
  public:
-  // `ending`: whether a signal that ends the run has come.
-  StandardOutput(OutputDevice& device, std::function<bool()> ending);
+  // `ending`: whether a signal that ends the run has come.  `eachLine`:
+  // every line written as it comes (for a terminal, whose reader watches
+  // the names come), else a block at a time.
+  StandardOutput(OutputDevice& device, std::function<bool()> ending, bool eachLine = false);
 
   // Takes one line (its line end added); writes the block once it is full.
   void line(std::string_view text);
@@ -69,7 +72,7 @@ class StandardOutput {
   // cannot block); the errno of the first failure to write, or 0.
   int finish();
 
-  // The size of the block that is written at once.
+  // The size of the block that is written at once, but to a terminal.
   static constexpr std::size_t kBlockSize = 8192;
 
  private:
@@ -81,6 +84,7 @@ class StandardOutput {
 
   OutputDevice& device_;
   std::function<bool()> ending_;
+  std::size_t blockSize_;
   std::string kept_;
   bool ended_ = false;
   int error_ = 0;

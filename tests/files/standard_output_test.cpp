@@ -142,6 +142,18 @@ TEST(StandardOutput, AfterAnEndingSignalOneWriteThatCannotBlock) {
   }
 }
 
+// To a terminal every line goes as it comes; elsewhere a block at a time.
+TEST(StandardOutput, ATerminalGetsEachLineAsItComes) {
+  ScriptedDevice device;
+  StandardOutput out(device, [] { return false; }, true);
+  out.line("Center.bas");
+  EXPECT_EQ(device.received, "Center.bas\n");
+  out.line("Alpha.bas");
+  EXPECT_EQ(device.received, "Center.bas\nAlpha.bas\n");
+  EXPECT_EQ(out.finish(), 0);
+  EXPECT_EQ(device.writes.size(), 2u);
+}
+
 TEST(StandardOutput, ASignalBeforeTheEndLeavesOnlyTheWriteThatCannotBlock) {
   ScriptedDevice device;
   StandardOutput out(device, [] { return true; });

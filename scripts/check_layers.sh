@@ -15,8 +15,8 @@
 # console's interfaces: only main.cpp, above them all, chooses them and
 # may include them (it may include any folder).  And only they reach the
 # libraries that drive the devices: ncurses' headers only in terminal/,
-# ALSA's only in sound/.  Prints every include against the layers and
-# fails when there is one.
+# ALSA's only in sound/.  Prints every include against the layers, and
+# every directory call made outside the disk, and fails when there is one.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 declare -A below=(
@@ -73,6 +73,13 @@ for dir in "$root"/src/*/; do
     broken=1
   fi
 done
+# Directories are opened, read and made through the disk alone
+# (files/disk.h), so that tests can stand in for it and fail any call.
+while IFS= read -r hit; do
+  echo "${hit#"$root"/}: a directory call outside the disk (files/disk.cpp)"
+  broken=1
+done < <(grep -rnP '\b(opendir|fdopendir|readdir|readdir_r|scandir|mkdir|mkdirat|getdents64)\s*\(|std::filesystem::(?!path\b)' \
+           "$root"/src --include='*.h' --include='*.cpp' | grep -v "^$root/src/files/disk.cpp:")
 (( broken == 0 )) &&
   echo "the folders stack: ${order[*]} (console and files side by side, terminal and sound beside" \
     "each other and below main.cpp alone; ncurses only in terminal/, ALSA only in sound/)"

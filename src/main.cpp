@@ -217,8 +217,9 @@ int runKestrin(int argc, char** argv) {
   settings.each = options.each;
   if (!options.outputDirectory.empty()) {
     // The listing for scripts makes nothing, not even the directory.
-    output.emplace(options.outputDirectory, listing ? kestrin::OutputDirectory::Missing::kLeave
-                                                    : kestrin::OutputDirectory::Missing::kMake);
+    output.emplace(kestrin::systemDisk(), options.outputDirectory,
+                   listing ? kestrin::OutputDirectory::Missing::kLeave
+                           : kestrin::OutputDirectory::Missing::kMake);
     if (!output->isOpen() && !output->isMissing()) {
       kestrin::writeMessageLine(stderr, output->path() + ": " + output->failure());
       return 2;

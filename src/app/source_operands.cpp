@@ -47,7 +47,7 @@ std::string refusedSecondOperand(Disk& disk, const std::vector<std::string>& tai
   const std::string name = endsInBas(operand) ? operand : operand + ".bas";
   for (char c : name)
     if (isRefusedInFileName(static_cast<unsigned char>(c))) return {};
-  if (!isRegularFile(disk, resolveFileName(name))) return {};
+  if (!isRegularFile(disk, resolveFileName(disk, name))) return {};
   const std::string routine = endsInBas(operand) ? operand.substr(0, operand.size() - 4) : operand;
   return operand + ": is a source file here, not a routine name: use --each to split several "
                    "sources, or /" + routine + " for the routines whose first line holds " +

@@ -1,10 +1,32 @@
 #include "files/disk.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace kestrin {
 namespace {
+
+// The directory at `path` (relative to the current directory), made if
+// missing; 0 when a directory stands there afterwards.
+int makeOne(const std::string& path) {
+  if (::mkdir(path.c_str(), 0777) == 0) return 0;
+  const int error = errno;
+  // EEXIST for whatever stands there, and a read-only file system or a
+  // parent that may not be written may refuse a directory that exists:
+  // only a directory standing there makes it no failure.
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return 0;
+  errno = error;
+  return -1;
+}
 
 class SystemDisk : public Disk {
  public:
@@ -26,6 +48,47 @@ class SystemDisk : public Disk {
   int ftruncate(int fd, off_t length) override { return ::ftruncate(fd, length); }
   int mayWriteAt(int dir, const std::string& path) override {
     return ::faccessat(dir, path.c_str(), W_OK, AT_EACCESS);
+  }
+  int openDirectoryAt(int dir, const std::string& path) override {
+    return ::openat(dir, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+  }
+  ssize_t readEntries(int fd, std::vector<DirectoryEntry>& into) override {
+    // getdents64 reads as many entries as fit the block, the position
+    // kept by the descriptor: no stream of the C library to hold.
+    alignas(dirent64) std::array<char, 32 * 1024> block;
+    ssize_t got;
+    while ((got = ::getdents64(fd, block.data(), block.size())) < 0 && errno == EINTR) {
+    }
+    if (got <= 0) return got;
+    ssize_t appended = 0;
+    for (ssize_t at = 0; at < got;) {
+      dirent64 entry;
+      // The entry's fixed part, copied out of the block so that it is
+      // read aligned; its name follows it in the block.
+      std::memcpy(&entry, block.data() + at, offsetof(dirent64, d_name));
+      into.push_back({std::string(block.data() + at + offsetof(dirent64, d_name)), entry.d_type});
+      ++appended;
+      at += entry.d_reclen;
+    }
+    return appended;
+  }
+  int makeDirectories(const std::string& path) override {
+    if (path.empty()) {
+      errno = ENOENT;
+      return -1;
+    }
+    // Each parent in turn, from the first ("a" of "a/b/c"), then the
+    // directory itself.
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+      if (path[slash - 1] == '/') continue;  // "a//b": one parent
+      if (makeOne(path.substr(0, slash)) != 0) {
+        // A parent that is a file: what a path through it is.
+        if (errno == EEXIST) errno = ENOTDIR;
+        return -1;
+      }
+    }
+    return makeOne(path);
   }
 };
 

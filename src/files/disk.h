@@ -1,7 +1,9 @@
-// Disk: the system calls that the file channels make, behind one small
-// interface, so that a test can stand in for the disk and make any call
-// fail with the error it wants.  Each call is the system call of the
-// same name: a result below 0 means failure, with errno telling why.
+// Disk: the system calls that Kestrin makes on files and directories,
+// behind one small interface, so that a test can stand in for the disk
+// and make any call fail with the error it wants.  Each call is the
+// system call of the same name: a result below 0 means failure, with
+// errno telling why.  Nothing else in the program opens, reads or makes
+// a directory.
 //
 // The calls that take a name take it relative to a directory descriptor
 // (`dir`, as openat(2) does): AT_FDCWD for the current directory, or the
@@ -15,8 +17,17 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace kestrin {
+
+// One entry of a directory as its reading gives it: the name, and the
+// type the file system tells (DT_REG for a regular file, DT_DIR, DT_LNK...;
+// DT_UNKNOWN where it tells none).
+struct DirectoryEntry {
+  std::string name;
+  unsigned char type = 0;
+};
 
 class Disk {
  public:
@@ -32,6 +43,19 @@ class Disk {
   virtual int ftruncate(int fd, off_t length) = 0;
   // faccessat with the effective user: 0 when the file may be written.
   virtual int mayWriteAt(int dir, const std::string& path) = 0;
+  // Opens the directory at `path` to read its entries (openat with
+  // O_DIRECTORY, following a link as a path does): a descriptor of its
+  // own, closed with close().
+  virtual int openDirectoryAt(int dir, const std::string& path) = 0;
+  // Reads the next entries of the directory open on `fd` and appends
+  // them to `into` ("." and ".." among them, as the system gives them):
+  // how many it appended, 0 at the end of the directory.  A reading
+  // that fails midway has appended the entries read before it.
+  virtual ssize_t readEntries(int fd, std::vector<DirectoryEntry>& into) = 0;
+  // Makes the directory `path` with every parent it lacks (mode 0777
+  // before the umask); 0 also when it stands there already.  A name on
+  // the way that is no directory fails (ENOTDIR, EEXIST).
+  virtual int makeDirectories(const std::string& path) = 0;
 
   // The same calls on names of the current directory.
   int open(const std::string& path, int flags, mode_t mode) {

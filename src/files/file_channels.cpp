@@ -1,6 +1,6 @@
 #include "files/file_channels.h"
 
-#include <dirent.h>
+#include <dirent.h>  // DT_REG, DT_UNKNOWN
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -184,7 +184,8 @@ int outputOpenError(int error) {
 }  // namespace
 
 struct FileChannels::Impl {
-  Impl(Disk& onDisk, ProgramHooks& onHooks) : disk(onDisk), hooks(onHooks) {
+  Impl(Disk& onDisk, ProgramHooks& onHooks)
+      : disk(onDisk), hooks(onHooks), names(onDisk), sourceNames(onDisk) {
     // Room for every channel's name beforehand: the names of files left
     // incomplete are kept also when memory has run out.
     unfinishedAtEnd.reserve(kLastChannel + 1);

@@ -1,9 +1,6 @@
 #include "files/file_names.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <memory>
@@ -24,12 +21,6 @@ bool isRefusedInFileName(unsigned char c) {
   }
 }
 
-namespace {
-struct DirCloser {
-  void operator()(DIR* dir) const { closedir(dir); }
-};
-}  // namespace
-
 void checkFileName(std::string_view name) {
   for (char c : name)
     if (isRefusedInFileName(static_cast<unsigned char>(c))) throw BasicError(64);
@@ -42,25 +33,39 @@ bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-DirectoryNames::Entries DirectoryNames::readDirectory(int at, bool& readable) {
+DirectoryNames::Entries DirectoryNames::readDirectory(Disk& disk, int at, bool& readable) {
   Entries entries;
-  // A descriptor of its own for the reading, which closedir closes.
-  const int fd = openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  std::unique_ptr<DIR, DirCloser> dir(fd >= 0 ? fdopendir(fd) : nullptr);
-  if (fd >= 0 && !dir) {
-    const int error = errno;
-    close(fd);
-    errno = error;
+  readable = false;
+  // A descriptor of its own for the reading.
+  int fd;
+  while ((fd = disk.openDirectoryAt(at, ".")) < 0 && errno == EINTR) {
   }
-  readable = dir != nullptr;
-  if (!dir) {
-    // Without a descriptor or memory left the directory is not unreadable:
-    // taking it for one would take every name for a missing file.
-    if (errno == EMFILE || errno == ENFILE) throw BasicError(67, errno);
-    if (errno == ENOMEM) throw BasicError(kOutOfMemory);
+  // Without a descriptor or memory left the directory is not unreadable:
+  // taking it for one would take every name for a missing file.
+  const auto shortage = [](int error) {
+    if (error == EMFILE || error == ENFILE) throw BasicError(67, error);
+    if (error == ENOMEM) throw BasicError(kOutOfMemory);
+  };
+  if (fd < 0) {
+    shortage(errno);
     return entries;
   }
-  while (const dirent* entry = readdir(dir.get())) insert(entries, entry->d_name, entry->d_type);
+  std::vector<DirectoryEntry> block;
+  ssize_t got;
+  while ((got = disk.readEntries(fd, block)) > 0) {
+    for (DirectoryEntry& entry : block) insert(entries, entry.name, entry.type);
+    block.clear();
+  }
+  const int error = errno;
+  disk.close(fd);
+  if (got < 0) {
+    // A reading cut off midway holds only some of the names: it is no
+    // reading of the directory, as one that failed at once.
+    shortage(error);
+    entries.clear();
+    return entries;
+  }
+  readable = true;
   return entries;
 }
 
@@ -83,17 +88,17 @@ const DirectoryNames::Entry* DirectoryNames::choose(const Entries& entries, std:
   return &found->second.front();
 }
 
-std::string resolveFileName(std::string_view name, int dir) {
+std::string resolveFileName(Disk& disk, std::string_view name, int dir) {
   std::string exact(name);
   struct stat info;
-  if (exact.empty() || fstatat(dir, exact.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return exact;
+  if (exact.empty() || disk.statAt(dir, exact, info, false) == 0) return exact;
   bool readable = false;
-  const DirectoryNames::Entries entries = DirectoryNames::readDirectory(dir, readable);
+  const DirectoryNames::Entries entries = DirectoryNames::readDirectory(disk, dir, readable);
   const DirectoryNames::Entry* chosen = DirectoryNames::choose(entries, name);
   return chosen ? chosen->name : exact;
 }
 
-DirectoryNames::DirectoryNames(int dir) : dir_(dir) {}
+DirectoryNames::DirectoryNames(Disk& disk, int dir) : disk_(disk), dir_(dir) {}
 DirectoryNames::~DirectoryNames() = default;
 
 std::string DirectoryNames::resolve(std::string_view name) {
@@ -103,7 +108,7 @@ std::string DirectoryNames::resolve(std::string_view name) {
 
 std::string DirectoryNames::resolve(std::string_view name, std::optional<EntryType>& type) {
   type.reset();
-  if (!held_) return resolveFileName(name, dir_);
+  if (!held_) return resolveFileName(disk_, name, dir_);
   const Entry* chosen = choose(entries_, name);
   if (!chosen) return std::string(name);
   type = chosen->type;
@@ -116,7 +121,7 @@ void DirectoryNames::moveTo(int dir) {
 }
 
 bool DirectoryNames::snapshot() {
-  entries_ = readDirectory(dir_, held_);
+  entries_ = readDirectory(disk_, dir_, held_);
   return held_;
 }
 

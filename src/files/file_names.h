@@ -1,9 +1,10 @@
 // The rules for the file names that Kestrin's file operations take.
 //
-// Kestrin works only in the current directory, and the programs it serves
-// were written for a file system that ignores letter case: they build
-// lower-case names and expect them to find the upper- or mixed-case files
-// of the directory.
+// Names are those of one directory, never paths: the current directory
+// for sources, the current one or the directory of -o for routine files.
+// The programs Kestrin serves were written for a file system that ignores
+// letter case: they build lower-case names and expect them to find the
+// upper- or mixed-case files of the directory.
 #pragma once
 
 #include <fcntl.h>
@@ -14,6 +15,8 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "files/disk.h"
 
 namespace kestrin {
 
@@ -35,7 +38,7 @@ bool sameNameIgnoringCase(std::string_view a, std::string_view b);
 // of them in byte order (so "DEMO.BAS" before "Demo.bas" before
 // "demo.BAS"), which gives the same answer every time; else `name`
 // unchanged (no such entry).
-std::string resolveFileName(std::string_view name, int dir = AT_FDCWD);
+std::string resolveFileName(Disk& disk, std::string_view name, int dir = AT_FDCWD);
 
 // The names of one directory (the current one unless told another by
 // its descriptor), for resolveFileName's rule (the one
@@ -55,8 +58,8 @@ class DirectoryNames {
   using EntryType = unsigned char;
 
   // `dir`: the directory's descriptor (AT_FDCWD: the current one); it
-  // stays the caller's.
-  explicit DirectoryNames(int dir = AT_FDCWD);
+  // stays the caller's.  Every reading goes to `disk`.
+  explicit DirectoryNames(Disk& disk, int dir = AT_FDCWD);
   ~DirectoryNames();
   DirectoryNames(const DirectoryNames&) = delete;
   DirectoryNames& operator=(const DirectoryNames&) = delete;
@@ -72,7 +75,7 @@ class DirectoryNames {
   int directory() const { return dir_; }
 
   // Reads the directory (again); false, and no snapshot held,
-  // when it cannot be read.  Error 67 (7) when no descriptor (no memory)
+  // when it cannot be read, at once or midway.  Error 67 (7) when no descriptor (no memory)
   // is left to read it, here and in resolve().
   bool snapshot();
   void forget();
@@ -90,12 +93,13 @@ class DirectoryNames {
   using Bucket = std::vector<Entry>;
   // Buckets by the lower-case form of their names.
   using Entries = std::unordered_map<std::string, Bucket>;
-  static Entries readDirectory(int dir, bool& readable);
+  static Entries readDirectory(Disk& disk, int dir, bool& readable);
   static void insert(Entries& entries, std::string_view name, EntryType type);
   // resolveFileName's rule on one reading of the directory.
   static const Entry* choose(const Entries& entries, std::string_view name);
-  friend std::string resolveFileName(std::string_view name, int dir);
+  friend std::string resolveFileName(Disk& disk, std::string_view name, int dir);
 
+  Disk& disk_;
   int dir_;
   bool held_ = false;
   Entries entries_;

@@ -1,6 +1,6 @@
 #include "files/listing_file.h"
 
-#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -24,10 +24,6 @@ bool fitsPart(std::string_view part, std::size_t longest) {
   return std::none_of(part.begin(), part.end(),
                       [](char c) { return c == '.' || static_cast<unsigned char>(c) <= ' '; });
 }
-
-struct DirCloser {
-  void operator()(DIR* dir) const { closedir(dir); }
-};
 
 }  // namespace
 
@@ -58,28 +54,31 @@ std::vector<std::string> listingLines(std::vector<std::string> fileNames) {
   return lines;
 }
 
-DirectoryReading regularFileNames() {
+DirectoryReading regularFileNames(Disk& disk) {
   DirectoryReading reading;
-  std::unique_ptr<DIR, DirCloser> dir(opendir("."));
-  if (!dir) {
+  int dir;
+  while ((dir = disk.openDirectoryAt(AT_FDCWD, ".")) < 0 && errno == EINTR) {
+  }
+  if (dir < 0) {
     reading.error = errno;
     return reading;
   }
-  const int dirFd = dirfd(dir.get());
-  for (;;) {
-    errno = 0;
-    const dirent* entry = readdir(dir.get());
-    if (entry == nullptr) break;
-    struct stat info;
-    if (fstatat(dirFd, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode))
-      reading.names.emplace_back(entry->d_name);
+  std::vector<DirectoryEntry> block;
+  ssize_t got;
+  while ((got = disk.readEntries(dir, block)) > 0) {
+    for (DirectoryEntry& entry : block) {
+      struct stat info;
+      if (disk.statAt(dir, entry.name, info, true) == 0 && S_ISREG(info.st_mode))
+        reading.names.push_back(std::move(entry.name));
+    }
+    block.clear();
   }
-  // readdir ends with errno 0 at the end of the directory, else with why
-  // it could read no further.
-  if (errno != 0) {
+  // A reading that could go no further tells why, and no names.
+  if (got < 0) {
     reading.error = errno;
     reading.names.clear();
   }
+  disk.close(dir);
   return reading;
 }
 

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "files/disk.h"
+
 namespace kestrin {
 
 // The listing line of a file name ("demo.bas" -> "DEMO     BAS"), or
@@ -30,14 +32,14 @@ std::vector<std::string> listingLines(std::vector<std::string> fileNames);
 
 // What a reading of the current directory found: the names of its
 // regular files (symbolic links count as what they lead to), in no
-// particular order; or, when the directory could not be read (no
-// permission to read it, a failing disk), the errno that said why, and no
-// names.
+// particular order; or, when the directory could not be read, at once or
+// midway (no permission to read it, a failing disk), the errno that said
+// why, and no names.
 struct DirectoryReading {
   std::vector<std::string> names;
   int error = 0;
 };
-DirectoryReading regularFileNames();
+DirectoryReading regularFileNames(Disk& disk);
 
 // Whether a listing line is taken for a BASIC source: it holds the three
 // capitals "BAS" anywhere.

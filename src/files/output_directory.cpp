@@ -1,35 +1,33 @@
 #include "files/output_directory.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 namespace kestrin {
 
-OutputDirectory::OutputDirectory(std::string path, Missing missing) : path_(std::move(path)) {
+OutputDirectory::OutputDirectory(Disk& disk, std::string path, Missing missing)
+    : disk_(disk), path_(std::move(path)) {
   if (path_.empty()) {
     failure_ = std::strerror(ENOENT);
     return;
   }
-  std::error_code made;
-  if (missing == Missing::kMake) std::filesystem::create_directories(path_, made);
+  int made = 0;
+  if (missing == Missing::kMake && disk_.makeDirectories(path_) != 0) made = errno;
   // The open says best what stands in the way (a file of that name: "Not
   // a directory"); the making's reason only when the open has none.
-  fd_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  fd_ = disk_.openDirectoryAt(AT_FDCWD, path_);
   if (fd_ >= 0) return;
   if (missing == Missing::kLeave && errno == ENOENT) {
     missing_ = true;
     return;
   }
-  failure_ = made && errno == ENOENT ? made.message() : std::strerror(errno);
+  failure_ = std::strerror(made != 0 && errno == ENOENT ? made : errno);
 }
 
 OutputDirectory::~OutputDirectory() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) disk_.close(fd_);
 }
 
 }  // namespace kestrin

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "files/disk.h"
+
 namespace kestrin {
 
 class OutputDirectory {
@@ -18,7 +20,8 @@ class OutputDirectory {
   // it.  On failure, `failure()` holds the reason ("Not a directory",
   // "Permission denied"...), and no descriptor is held; a directory left
   // missing is no failure, but holds no descriptor either.
-  explicit OutputDirectory(std::string path, Missing missing = Missing::kMake);
+  // Every call goes to `disk`, which must outlive it.
+  OutputDirectory(Disk& disk, std::string path, Missing missing = Missing::kMake);
   ~OutputDirectory();
   OutputDirectory(const OutputDirectory&) = delete;
   OutputDirectory& operator=(const OutputDirectory&) = delete;
@@ -30,6 +33,7 @@ class OutputDirectory {
   const std::string& path() const { return path_; }
 
  private:
+  Disk& disk_;
   std::string path_;
   int fd_ = -1;
   bool missing_ = false;

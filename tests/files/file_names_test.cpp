@@ -33,10 +33,10 @@ TEST(FileNames, OnlyAsciiLettersIgnoreCase) {
 class ResolveTest : public ::testing::TestWithParam<bool> {
  protected:
   std::string resolve(const std::string& name) {
-    return GetParam() ? names.resolve(name) : resolveFileName(name);
+    return GetParam() ? names.resolve(name) : resolveFileName(systemDisk(), name);
   }
   ScratchDir dir;
-  DirectoryNames names;
+  DirectoryNames names{systemDisk()};
 };
 
 TEST_P(ResolveTest, ExactNameFirstThenTheFirstMatchInByteOrder) {

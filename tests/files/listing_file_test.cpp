@@ -11,11 +11,14 @@
 #include <vector>
 
 #include "basic/basic_error.h"
+#include "support/faulty_disk.h"
 #include "support/scratch_dir.h"
 
 namespace kestrin {
 namespace {
 
+using testing::DiskCall;
+using testing::FaultyDisk;
 using testing::ScratchDir;
 
 TEST(ListingFile, LineLayoutOfAFileName) {
@@ -53,7 +56,7 @@ TEST(ListingFile, OnlyRegularFilesAreListed) {
   mkdir("folder", 0755);
   ASSERT_EQ(symlink("plain.bas", "link.bas"), 0);
   ASSERT_EQ(symlink("nowhere", "dangling.bas"), 0);
-  DirectoryReading reading = regularFileNames();
+  DirectoryReading reading = regularFileNames(systemDisk());
   EXPECT_EQ(reading.error, 0);
   std::sort(reading.names.begin(), reading.names.end());
   EXPECT_EQ(reading.names, (std::vector<std::string>{"link.bas", "plain.bas"}));
@@ -63,7 +66,7 @@ TEST(ListingFile, DirectoryThatMayOnlyBeReadIsListed) {
   ScratchDir dir;
   dir.write("plain.bas", "x");
   ASSERT_EQ(chmod(".", 0555), 0);
-  EXPECT_EQ(regularFileNames().names, std::vector<std::string>{"plain.bas"});
+  EXPECT_EQ(regularFileNames(systemDisk()).names, std::vector<std::string>{"plain.bas"});
 }
 
 // A directory that may be entered but not read: no names, and the reason.
@@ -72,9 +75,39 @@ TEST(ListingFile, DirectoryThatCannotBeReadSaysWhy) {
   ScratchDir dir;
   dir.write("plain.bas", "x");
   ASSERT_EQ(chmod(".", 0300), 0);
-  const DirectoryReading reading = regularFileNames();
+  const DirectoryReading reading = regularFileNames(systemDisk());
   EXPECT_EQ(reading.error, EACCES);
   EXPECT_TRUE(reading.names.empty());
+}
+
+// A reading that fails, at its start or after some of the names, gives
+// no names and the reason: never a listing that quietly lacks some.
+TEST(ListingFile, AReadingThatFailsAtOnceOrMidwayGivesNoNamesAndWhy) {
+  const struct {
+    const char* what;
+    DiskCall call;
+    int error;
+    int after;  // entries read before the failure
+  } cases[] = {
+      {"the open", DiskCall::OpenDirectory, EACCES, 0},
+      {"the open, out of descriptors", DiskCall::OpenDirectory, EMFILE, 0},
+      {"the first entries", DiskCall::ReadDirectory, EIO, 0},
+      {"midway", DiskCall::ReadDirectory, EIO, 3},
+      {"at the last entry", DiskCall::ReadDirectory, ENOENT, 6},  // ".", "..", four files
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    for (const char* name : {"a.bas", "b.bas", "c.bas", "d.bas"}) dir.write(name, "x");
+    FaultyDisk disk;
+    disk.failOnce(c.call, ".", c.error, c.after);
+    const DirectoryReading reading = regularFileNames(disk);
+    EXPECT_TRUE(disk.failed());
+    EXPECT_EQ(reading.error, c.error);
+    EXPECT_TRUE(reading.names.empty());
+    // The next reading, the fault spent, finds them all.
+    EXPECT_EQ(regularFileNames(disk).names.size(), 4u);
+  }
 }
 
 TEST(ListingFile, WhichLinesAreTaken) {

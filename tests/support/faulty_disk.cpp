@@ -13,12 +13,19 @@ const char* nameOf(DiskCall call) {
     case DiskCall::Fstat: return "fstat";
     case DiskCall::Stat: return "stat";
     case DiskCall::Ftruncate: return "ftruncate";
+    case DiskCall::OpenDirectory: return "opendir";
+    case DiskCall::ReadDirectory: return "readdir";
+    case DiskCall::MakeDirectories: return "mkdir";
   }
   return "?";
 }
 
 bool FaultyDisk::fails(DiskCall call, const std::string& path) {
   if (!planned_ || call != call_ || path.find(namePart_) == std::string::npos) return false;
+  if (after_ > 0) {
+    --after_;
+    return false;
+  }
   planned_ = false;
   failed_ = true;
   errno = error_;
@@ -55,6 +62,7 @@ int FaultyDisk::close(int fd) {
   const int error = errno;
   const int result = real_.close(fd);
   names_.erase(fd);
+  readings_of_.erase(fd);
   if (failing) {
     errno = error;
     return -1;
@@ -75,5 +83,36 @@ int FaultyDisk::ftruncate(int fd, off_t length) {
 }
 
 int FaultyDisk::mayWriteAt(int dir, const std::string& path) { return real_.mayWriteAt(dir, path); }
+
+int FaultyDisk::openDirectoryAt(int dir, const std::string& path) {
+  if (fails(DiskCall::OpenDirectory, path)) return -1;
+  const int fd = real_.openDirectoryAt(dir, path);
+  if (fd >= 0) {
+    names_[fd] = path;
+    readings_of_[fd] = Reading{};
+  }
+  return fd;
+}
+
+ssize_t FaultyDisk::readEntries(int fd, std::vector<DirectoryEntry>& into) {
+  Reading& reading = readings_of_[fd];
+  if (!reading.begun) {
+    reading.begun = true;
+    ++readings_;
+  }
+  if (fails(DiskCall::ReadDirectory, fd)) return -1;
+  if (reading.next == reading.pending.size()) {
+    reading.pending.clear();
+    reading.next = 0;
+    const ssize_t got = real_.readEntries(fd, reading.pending);
+    if (got <= 0) return got;
+  }
+  into.push_back(std::move(reading.pending[reading.next++]));
+  return 1;
+}
+
+int FaultyDisk::makeDirectories(const std::string& path) {
+  return fails(DiskCall::MakeDirectories, path) ? -1 : real_.makeDirectories(path);
+}
 
 }  // namespace kestrin::testing

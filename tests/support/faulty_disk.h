@@ -1,31 +1,46 @@
 // A disk that fails when told to: every call goes to the real disk but
 // for the one a test plans to fail, which fails with the planned errno
 // instead, once.  Calls on a file descriptor are matched by the name the
-// descriptor was opened with.
+// descriptor was opened with (a directory's too: "." for the current
+// one).  A directory is read one entry a call, so that a reading can be
+// made to fail midway, after as many entries as a test wants.  It counts
+// the readings of directories begun, for the tests that say how often a
+// piece of work reads its directory.
 #pragma once
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "files/disk.h"
 
 namespace kestrin::testing {
 
-enum class DiskCall { Open, Read, Write, Close, Fstat, Stat, Ftruncate };
+enum class DiskCall {
+  Open, Read, Write, Close, Fstat, Stat, Ftruncate,
+  OpenDirectory, ReadDirectory, MakeDirectories
+};
 
 const char* nameOf(DiskCall call);
 
 class FaultyDisk : public Disk {
  public:
   // The first `call` on a file whose name holds `namePart` fails with
-  // `error` (the call is not made); later calls go through.
-  void failOnce(DiskCall call, std::string namePart, int error) {
+  // `error` (the call is not made); later calls go through.  With
+  // `after`, that many such calls go through first (the entries of a
+  // directory read before its reading fails).
+  void failOnce(DiskCall call, std::string namePart, int error, int after = 0) {
     call_ = call;
     namePart_ = std::move(namePart);
     error_ = error;
+    after_ = after;
     planned_ = true;
   }
   bool failed() const { return failed_; }
+  // How many readings of a directory were begun (its first entries
+  // asked for), and forgetting them.
+  int directoryReadings() const { return readings_; }
+  void forgetReadings() { readings_ = 0; }
 
   int openAt(int dir, const std::string& path, int flags, mode_t mode) override;
   ssize_t read(int fd, char* into, std::size_t count) override;
@@ -36,6 +51,9 @@ class FaultyDisk : public Disk {
   int statAt(int dir, const std::string& path, struct stat& info, bool followLink) override;
   int ftruncate(int fd, off_t length) override;
   int mayWriteAt(int dir, const std::string& path) override;
+  int openDirectoryAt(int dir, const std::string& path) override;
+  ssize_t readEntries(int fd, std::vector<DirectoryEntry>& into) override;
+  int makeDirectories(const std::string& path) override;
 
  private:
   // True when this call is the one to fail: errno is set then.
@@ -44,6 +62,16 @@ class FaultyDisk : public Disk {
 
   Disk& real_ = systemDisk();
   std::map<int, std::string> names_;  // open descriptors
+  // The entries of each directory being read, read from the real disk
+  // and not yet handed out; whether its reading has begun.
+  struct Reading {
+    std::vector<DirectoryEntry> pending;
+    std::size_t next = 0;
+    bool begun = false;
+  };
+  std::map<int, Reading> readings_of_;
+  int readings_ = 0;
+  int after_ = 0;
   DiskCall call_ = DiskCall::Open;
   std::string namePart_;
   int error_ = 0;

@@ -23,7 +23,7 @@
 #include "app/options.h"
 #include "app/source_operands.h"
 #include "console/console.h"
-#include "files/output_directory.h"
+#include "files/folder.h"
 #include "files/standard_output.h"
 #include "program/report.h"
 #include "sound/speaker_factory.h"
@@ -211,21 +211,19 @@ int runKestrin(int argc, char** argv) {
     }
   }
   // The output directory, made when missing, before anything is drawn.
-  std::optional<kestrin::OutputDirectory> output;
+  std::optional<kestrin::Folder> output;
   kestrin::RunSettings settings;
   settings.work = listing ? kestrin::Work::kListForScripts : kestrin::Work::kExtract;
   settings.each = options.each;
   if (!options.outputDirectory.empty()) {
     // The listing for scripts makes nothing, not even the directory.
     output.emplace(kestrin::systemDisk(), options.outputDirectory,
-                   listing ? kestrin::OutputDirectory::Missing::kLeave
-                           : kestrin::OutputDirectory::Missing::kMake);
+                   listing ? kestrin::Folder::Missing::kLeave : kestrin::Folder::Missing::kMake);
     if (!output->isOpen() && !output->isMissing()) {
-      kestrin::writeMessageLine(stderr, output->path() + ": " + output->failure());
+      kestrin::writeMessageLine(stderr, options.outputDirectory + ": " + output->failure());
       return 2;
     }
-    settings.outputDirectory = output->descriptor();
-    settings.outputPath = output->path();
+    settings.output = &*output;
   }
 
   kestrin::SystemClock clock;

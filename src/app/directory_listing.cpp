@@ -113,7 +113,7 @@ void listSourceFiles(Program& program) {
 
     // The listing is made by Kestrin itself and read from memory: nothing
     // is written into the user's directory.
-    DirectoryReading reading = regularFileNames(program.files.disk());
+    DirectoryReading reading = program.files.sources().regularFileNames();
     if (reading.error != 0) {
       // A directory that cannot be read says so where the names would
       // stand, with the system's reason, rather than looking empty.

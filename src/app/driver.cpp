@@ -62,7 +62,7 @@ void workOnSource(Program& program, Work work) {
 // file) taken into state.entry; false when the name rules are to judge
 // it.  A path that leads to no source is refused.
 bool takeGivenSource(Program& program, const std::vector<std::string>& operands) {
-  Disk& disk = program.files.disk();
+  Disk& disk = program.files.sources().disk();
   const std::string& source = operands.front();
   if (namesSourceAsGiven(disk, source)) {
     takeSourceAsGiven(program, operands);
@@ -185,11 +185,11 @@ void runTrapped(Program& program, const std::vector<std::string>& args, const Ru
 ProgramEnd withLastWords(ProgramEnd end, const FileChannels& files, const Program& program) {
   end.programFailed = end.signal == 0 && end.exitStatus == 1;
   for (const std::string& name : files.unfinishedAtEnd())
-    end.lastWords.push_back(files.shownOutputName(name) +
+    end.lastWords.push_back(files.output().shown(name) +
                             " is incomplete: the run ended while it was being written");
   if (const int error = files.failedEndStore(); error != 0) {
     const int reason = files.failedEndStoreReason();
-    const std::string shown = files.shownOutputName(files.failedEndStoreName());
+    const std::string shown = files.output().shown(files.failedEndStoreName());
     const auto& told = program.filesNamedByTrap;
     if (std::find(told.begin(), told.end(), shown) == told.end())
       end.lastWords.push_back(shown + ": could not be stored in full: " +
@@ -214,8 +214,7 @@ ProgramEnd runProgram(Console& console, Report& report, const std::vector<std::s
   // still open) is registered before anything can end the program.
   FileChannels files(console, disk);
   for (const FileIdentity& file : settings.keptUnwritten) files.keepUnwritten(file);
-  if (settings.outputDirectory != AT_FDCWD || !settings.outputPath.empty())
-    files.setOutputDirectory(settings.outputDirectory, settings.outputPath);
+  if (settings.output) files.setOutputFolder(*settings.output);
   Program program{SharedState{}, console, files, report};
   try {
     try {

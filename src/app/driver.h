@@ -22,11 +22,10 @@ struct RunSettings {
   Work work = Work::kExtract;
   // kestrin --each: every argument is a source, extracted in turn.
   bool each = false;
-  // The directory routine files go into (kestrin -o DIR): its descriptor
-  // (AT_FDCWD: the current directory; -1: one that does not exist yet,
-  // for the listing for scripts) and its path as given.
-  int outputDirectory = AT_FDCWD;
-  std::string outputPath;
+  // The directory routine files go into (kestrin -o DIR), which outlives
+  // the run; nullptr: the current directory.  It may be missing (the
+  // listing for scripts makes nothing): nothing stands at its names.
+  Folder* output = nullptr;
   // Files that the program writes beside the channels (the sound
   // recording), which no routine file may go into.
   std::vector<FileIdentity> keptUnwritten;

@@ -55,7 +55,7 @@ void validateSourceName(Program& program) {
 
     // The existence probe: an empty file counts as none, and stays as it is.
     state.fileFound = 1;
-    const auto length = program.files.fileLength(name);
+    const auto length = program.files.sources().lengthOf(name);
     if (!length || *length == 0) state.fileFound = 0;
   });
 }

@@ -115,7 +115,7 @@ void openRoutineFile(Program& program, ExtractionRecord& record, const Stretches
     FileChannels& files = program.files;
     const std::string& onDisk = files.nameOf(state.outputChannel);
     record.recordWritten(onDisk, files.identityOf(state.outputChannel));
-    program.report.routineFile(files.shownOutputName(onDisk));
+    program.report.routineFile(files.output().shown(onDisk));
   });
 }
 
@@ -137,7 +137,7 @@ std::string routineFileNameFor(Program& program, ExtractionRecord& record,
   std::optional<FileFacts> facts;
   takeFirstFreeName(program, record, [&](const std::string& name) {
     if (record.isTaken(name)) return false;
-    facts = program.files.examine(name, kHeaderMark.size());
+    facts = program.files.output().examine(name, kHeaderMark.size());
     return !isInTheWay(record, facts);
   });
   // Opening for output keeps the file that stands at the name, under its

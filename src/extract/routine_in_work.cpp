@@ -23,7 +23,7 @@ void beginExtraction(Program& program, ExtractionRecord& record, const std::stri
   state.inRoutine = 0;
   // A routine file can have the source's name only in the source's own
   // directory; elsewhere the source is told apart by what it is alone.
-  record.start(program.files.writesIntoCurrentDirectory() ? std::string_view(name)
+  record.start(program.files.output().isCurrent() ? std::string_view(name)
                                                           : std::string_view());
   state.inputChannel = program.files.freeChannel();
   showProcessing(program, name);

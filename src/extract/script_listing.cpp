@@ -74,7 +74,7 @@ void listRoutines(Program& program, const std::string& name, ExtractionRecord& r
   SharedState& state = program.state;
   FileChannels& files = program.files;
   atLine(trap_line::kRoutineListing, [&] {
-    record.start(files.writesIntoCurrentDirectory() ? std::string_view(name) : std::string_view());
+    record.start(files.output().isCurrent() ? std::string_view(name) : std::string_view());
     state.routineCount = 0;
     state.inputChannel = files.freeChannel();
     openSourceForRoutines(program, record, name);
@@ -86,7 +86,7 @@ void listRoutines(Program& program, const std::string& name, ExtractionRecord& r
       if (routine == nullptr) return;
       const std::string fileName =
           routineFileNameFor(program, record, routine->firstLineText);
-      program.report.listedRoutine(listingLine(*routine, files.shownOutputName(fileName), source));
+      program.report.listedRoutine(listingLine(*routine, files.output().shown(fileName), source));
       ++listed;
     };
     while (!files.atEnd(state.inputChannel)) {

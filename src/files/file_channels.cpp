@@ -48,8 +48,6 @@ class FileSource : public ByteSource {
   ProgramHooks& hooks_;
 };
 
-FileIdentity identityOfStat(const struct stat& info) { return {info.st_dev, info.st_ino}; }
-
 // One open channel.  It owns its file descriptor; the reader or the
 // writer works on it.
 struct Channel {
@@ -78,60 +76,6 @@ struct Channel {
   std::unique_ptr<LineWriter> writer;
 };
 
-// openat(2) in the directory `dir`, made again when a signal interrupted it.
-int openFile(Disk& disk, int dir, const std::string& path, int flags, mode_t mode) {
-  for (;;) {
-    const int fd = disk.openAt(dir, path, flags, mode);
-    if (fd >= 0 || errno != EINTR) return fd;
-  }
-}
-
-// The flags of every open for output: a link is never followed, so output
-// cannot be sent elsewhere through one, and nothing waits for a reader of
-// a named pipe.
-constexpr int kOutputFlags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
-
-// The flags of opening a file that stands at a name, to look at it and,
-// when it may be replaced, to write into it: nothing is created, cut,
-// followed or waited for.
-constexpr int kExistingFlags = O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
-
-// Whether an open failed for want of the process's or the system's own
-// means (descriptors, memory, room), which would refuse any file alike.
-bool isShortage(int error) {
-  switch (error) {
-    case EMFILE: case ENFILE: case ENOMEM: case ENOSPC: case EDQUOT:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// Opens `path` of the directory `dir` for output (with `moreFlags`
-// besides kOutputFlags) and learns what it opened into `info`: the
-// descriptor, or -1 with errno set.  Error 67 when the file opened
-// cannot be examined.
-int openForWriting(Disk& disk, int dir, const std::string& path, int moreFlags, struct stat& info) {
-  const int fd = openFile(disk, dir, path, kOutputFlags | moreFlags, 0666);
-  if (fd >= 0 && disk.fstat(fd, info) != 0) {
-    const int error = errno;
-    disk.close(fd);
-    throw BasicError(67, error);
-  }
-  return fd;
-}
-
-// At most `count` of the first bytes of an open file; fewer when it is
-// shorter, none when it cannot be read.
-std::string headOf(Disk& disk, int fd, std::size_t count) {
-  std::string head(count, '\0');
-  ssize_t got;
-  while ((got = disk.pread(fd, head.data(), count, 0)) < 0 && errno == EINTR) {
-  }
-  head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-  return head;
-}
-
 bool isChannelNumber(std::int16_t channel) { return channel >= 1 && channel <= kLastChannel; }
 
 // Runs `work`; an error raised inside it is claimed for the file `name`.
@@ -145,47 +89,11 @@ decltype(auto) aboutFile(const std::string& name, Work&& work) {
   }
 }
 
-int inputOpenError(int error) {
-  switch (error) {
-    case EACCES: case EPERM: case EISDIR:
-      return 75;
-    case ETXTBSY: case EAGAIN:
-      return 70;
-    case ENOTDIR:
-      return 76;
-    // No descriptor or memory left: the file is there, and no other
-    // file could be opened either.
-    case EMFILE: case ENFILE:
-      return 67;
-    case ENOMEM:
-      return kOutOfMemory;
-    default:
-      return 53;
-  }
-}
-
-int outputOpenError(int error) {
-  switch (error) {
-    // ELOOP: a symbolic link; ENXIO: a named pipe that no one reads or a
-    // device that is not there.  Neither is a file output may go into.
-    case EACCES: case EPERM: case EISDIR: case EROFS: case ELOOP: case ENXIO:
-      return 75;
-    case ETXTBSY: case EAGAIN:
-      return 70;
-    case ENOENT: case ENOTDIR:
-      return 76;
-    case ENOMEM:
-      return kOutOfMemory;
-    default:  // EMFILE, ENFILE, ENOSPC, EDQUOT and the rest
-      return 67;
-  }
-}
-
 }  // namespace
 
 struct FileChannels::Impl {
   Impl(Disk& onDisk, ProgramHooks& onHooks)
-      : disk(onDisk), hooks(onHooks), names(onDisk), sourceNames(onDisk) {
+      : disk(onDisk), hooks(onHooks), sources(onDisk), currentOutput(onDisk), output(&currentOutput) {
     // Room for every channel's name beforehand: the names of files left
     // incomplete are kept also when memory has run out.
     unfinishedAtEnd.reserve(kLastChannel + 1);
@@ -199,15 +107,13 @@ struct FileChannels::Impl {
   int failedEndStoreReason = 0;
   std::vector<std::string> unfinishedAtEnd;
   std::vector<FileIdentity> keptUnwritten;
-  // The names of the directory that routine files go into, and of the
-  // current one, where sources are looked for.  They are the same
-  // directory unless an output directory was given.
-  DirectoryNames names;
-  DirectoryNames sourceNames;
-  // The output directory: its descriptor (AT_FDCWD: the current one) and
-  // its path as the user gave it ("" for the current directory).
-  int outputDir = AT_FDCWD;
-  std::string outputPath;
+  // The current directory, where sources are opened, and the folder
+  // that routine files go into: the current directory too unless -o gave
+  // another.  Two folders even then, since only the output's names hold
+  // the snapshot: a source is looked up afresh each time.
+  Folder sources;
+  Folder currentOutput;
+  Folder* output;
   // The block of the last output channel closed, for the next one.
   std::unique_ptr<char[]> spareBlock;
   // The channel whose closing ends the names' snapshot (0: none).
@@ -279,7 +185,7 @@ std::int16_t FileChannels::freeChannel() const {
 void FileChannels::openForInput(std::string_view name, std::int16_t channel) {
   aboutFile(std::string(name), [&] {
     impl_->checkNewChannel(name, channel);
-    startInput(impl_->sourceNames.resolve(name), channel);
+    startChannel(impl_->sources.openToRead(name), channel, false);
   });
 }
 
@@ -287,173 +193,51 @@ void FileChannels::openPathForInput(std::string_view path, std::int16_t channel)
   aboutFile(std::string(path), [&] {
     if (!isChannelNumber(channel) || path.empty()) throw BasicError(52);
     if (impl_->find(channel)) throw BasicError(55);
-    startInput(std::string(path), channel);
+    startChannel(impl_->sources.openPathToRead(path), channel, false);
   });
-}
-
-void FileChannels::startInput(const std::string& path, std::int16_t channel) {
-  // Opened without waiting, so that a named pipe or a device put in the
-  // file's place is refused instead of waiting for a writer: only a
-  // regular file is read (a directory is error 75, anything else 53).
-  // A regular file reads the same with or without O_NONBLOCK.
-  Disk& disk = impl_->disk;
-  int fd = openFile(disk, AT_FDCWD, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
-  if (fd < 0) throw BasicError(inputOpenError(errno), errno);
-  struct stat info;
-  int refused = 0;
-  int reason = 0;
-  if (disk.fstat(fd, info) != 0) {
-    refused = 75;
-    reason = errno;
-  } else if (S_ISDIR(info.st_mode)) {
-    refused = 75;
-    reason = EISDIR;
-  } else if (!S_ISREG(info.st_mode)) {
-    refused = 53;
-  }
-  if (refused != 0) {
-    disk.close(fd);
-    throw BasicError(refused, reason);
-  }
-  auto& opened = impl_->channels[static_cast<std::size_t>(channel)];
-  opened = std::make_unique<Channel>(disk, impl_->hooks, fd, path, identityOfStat(info), false);
-  readers_[static_cast<std::size_t>(channel)] = opened->reader.get();
 }
 
 void FileChannels::openForOutput(std::string_view name, std::int16_t channel,
                                  LineEnd lineEnd) {
-  aboutFile(shownOutputName(name), [&] { openNewOutput(name, channel, lineEnd); });
+  aboutFile(output().shown(name), [&] {
+    impl_->checkNewChannel(name, channel);
+    Impl& impl = *impl_;
+    startChannel(output().openToWrite(name, [&impl](const FileIdentity& file) { return impl.isOpen(file); }),
+                 channel, true, lineEnd);
+  });
 }
 
-void FileChannels::openNewOutput(std::string_view name, std::int16_t channel, LineEnd lineEnd) {
-  impl_->checkNewChannel(name, channel);
-  const std::string path = impl_->names.resolve(name);
-  // Opened without truncating first: the file is emptied only once it is
-  // known not to be open on another channel.
-  struct stat info;
-  const int fd = openForWriting(impl_->disk, impl_->outputDir, path, 0, info);
-  if (fd < 0) throw BasicError(outputOpenError(errno), errno);
-  startOutput(fd, path, info, channel, lineEnd, 0);
+bool FileChannels::openForOutputIf(std::string_view name, std::int16_t channel, LineEnd lineEnd,
+                                   std::string_view head, const Folder::MayReplace& mayReplace) {
+  return aboutFile(output().shown(name), [&] {
+    impl_->checkNewChannel(name, channel);
+    Impl& impl = *impl_;
+    std::optional<OpenedFile> opened = output().openToReplace(
+        name, head, [&impl](const FileIdentity& file) { return impl.isOpen(file); }, mayReplace);
+    if (!opened) return false;
+    startChannel(std::move(*opened), channel, true, lineEnd);
+    return true;
+  });
 }
 
-void FileChannels::startOutput(int fd, const std::string& path, const struct stat& info,
-                               std::int16_t channel, LineEnd lineEnd, std::int64_t keep, bool made) {
-  Disk& disk = impl_->disk;
-  int refused = 0;
-  int reason = 0;
-  if (!S_ISREG(info.st_mode)) {
-    refused = 75;
-  } else if (!made && impl_->isOpen(identityOfStat(info))) {
-    refused = 55;
-  } else if (info.st_size > keep && disk.ftruncate(fd, keep) != 0) {
-    refused = 75;
-    reason = errno;
-  }
-  if (refused != 0) {
-    disk.close(fd);
-    throw BasicError(refused, reason);
-  }
-  auto& opened = impl_->channels[static_cast<std::size_t>(channel)];
+void FileChannels::startChannel(OpenedFile opened, std::int16_t channel, bool output, LineEnd lineEnd) {
+  auto& slot = impl_->channels[static_cast<std::size_t>(channel)];
   try {
-    impl_->names.added(path, DT_REG);
-    opened = std::make_unique<Channel>(disk, impl_->hooks, fd, path, identityOfStat(info), true,
-                                       lineEnd, std::move(impl_->spareBlock));
+    if (output) this->output().noteWritten(opened);
+    slot = std::make_unique<Channel>(impl_->disk, impl_->hooks, opened.fd, opened.name, opened.identity,
+                                     output, lineEnd, output ? std::move(impl_->spareBlock) : nullptr);
   } catch (const std::bad_alloc&) {
     // Memory ran out with the file open (or just made) but not yet in the
-    // table: it is closed, and named at the end as a file left
-    // incomplete, as it would be had it made the table.
-    disk.close(fd);
-    impl_->unfinishedAtEnd.push_back(path);
+    // table: it is closed, and an output file is named at the end as a
+    // file left incomplete, as it would be had it made the table.
+    impl_->disk.close(opened.fd);
+    if (output) impl_->unfinishedAtEnd.push_back(opened.name);
     throw;
   }
-  writers_[static_cast<std::size_t>(channel)] = opened->writer.get();
-}
-
-bool FileChannels::openForOutputIf(
-    std::string_view name, std::int16_t channel, LineEnd lineEnd, std::string_view head,
-    const std::function<bool(const std::optional<FileFacts>&)>& mayReplace) {
-  return aboutFile(shownOutputName(name),
-                   [&] { return openOutputIf(name, channel, lineEnd, head, mayReplace); });
-}
-
-bool FileChannels::openOutputIf(
-    std::string_view name, std::int16_t channel, LineEnd lineEnd, std::string_view head,
-    const std::function<bool(const std::optional<FileFacts>&)>& mayReplace) {
-  impl_->checkNewChannel(name, channel);
-  DirectoryNames& names = impl_->names;
-  Disk& disk = impl_->disk;
-  std::optional<DirectoryNames::EntryType> type;
-  const std::string path = names.resolve(name, type);
-  // What stands at the name is opened first, as it is: without following
-  // a link, without waiting on a pipe, without creating or cutting
-  // anything.  Only the open descriptor is then looked at, so that the
-  // file judged is the very file written, whatever is renamed or linked
-  // at the name meanwhile.  A name that the reading of the directory does
-  // not hold goes straight to the exclusive create.
-  if (!names.holdsSnapshot() || type) {
-    const int fd = openFile(disk, impl_->outputDir, path, kExistingFlags, 0);
-    if (fd >= 0) return startOutputIf(fd, path, channel, lineEnd, head, mayReplace);
-    // A file that cannot be opened for writing, whatever the reason (it
-    // may only be read or appended to, it is immutable, a link, a
-    // directory, a socket...), is left alone: the caller takes another
-    // name.  Only a shortage of the process's or the system's own means
-    // that would refuse any file is an error.
-    if (errno != ENOENT) {
-      if (isShortage(errno)) throw BasicError(outputOpenError(errno), errno);
-      return false;
-    }
-  }
-  if (!mayReplace(std::nullopt)) return false;
-  struct stat info;
-  const int fd = openForWriting(disk, impl_->outputDir, path, O_EXCL, info);
-  if (fd < 0) {
-    if (errno != EEXIST) throw BasicError(outputOpenError(errno), errno);
-    // Made by someone else meanwhile: never replaced unseen.  Known from
-    // now on, so that a later routine of the name opens it and looks.
-    names.added(path, DT_UNKNOWN);
-    return false;
-  }
-  startOutput(fd, path, info, channel, lineEnd, 0, true);
-  return true;
-}
-
-bool FileChannels::startOutputIf(
-    int fd, const std::string& path, std::int16_t channel, LineEnd lineEnd, std::string_view head,
-    const std::function<bool(const std::optional<FileFacts>&)>& mayReplace) {
-  Disk& disk = impl_->disk;
-  struct stat info;
-  if (disk.fstat(fd, info) != 0) {
-    const int error = errno;
-    disk.close(fd);
-    throw BasicError(67, error);
-  }
-  FileFacts facts;
-  facts.kind = S_ISREG(info.st_mode) ? FileFacts::Kind::Regular : FileFacts::Kind::Other;
-  facts.name = path;
-  facts.size = info.st_size;
-  facts.links = static_cast<std::int64_t>(info.st_nlink);
-  facts.identity = identityOfStat(info);
-  facts.writable = true;
-  if (facts.kind == FileFacts::Kind::Regular && info.st_size > 0 && !head.empty())
-    facts.head = headOf(disk, fd, head.size());
-  // A file open on another channel, or kept from output, is never
-  // replaced: the caller takes another name.
-  if (facts.kind != FileFacts::Kind::Regular || impl_->isOpen(facts.identity) || !mayReplace(facts)) {
-    disk.close(fd);
-    return false;
-  }
-  // Cut back to the head it begins with rather than emptied.  A file
-  // that will not be cut is one that cannot be written as wanted: left.
-  const std::int64_t keep = !head.empty() && facts.head == head ? static_cast<std::int64_t>(head.size()) : 0;
-  if (info.st_size > keep) {
-    if (disk.ftruncate(fd, keep) != 0) {
-      disk.close(fd);
-      return false;
-    }
-    info.st_size = keep;
-  }
-  startOutput(fd, path, info, channel, lineEnd, keep);
-  return true;
+  if (output)
+    writers_[static_cast<std::size_t>(channel)] = slot->writer.get();
+  else
+    readers_[static_cast<std::size_t>(channel)] = slot->reader.get();
 }
 
 void FileChannels::keepUnwritten(FileIdentity file) { impl_->keptUnwritten.push_back(file); }
@@ -462,18 +246,19 @@ void FileChannels::keepDirectorySnapshotForRun() { impl_->snapshotForRun = true;
 
 void FileChannels::snapshotDirectoryWhileOpen(std::int16_t channel) {
   if (!impl_->find(channel)) throw BasicError(52);
+  Folder& folder = output();
   if (impl_->snapshotForRun) {
     // Read once for the whole run: a reading for every source would read
     // the routine files of all the sources before it again.
-    if (!impl_->names.holdsSnapshot()) impl_->names.snapshot();
+    if (!folder.holdsSnapshot()) folder.takeSnapshot();
     return;
   }
-  if (impl_->names.snapshot()) impl_->snapshotChannel = channel;
+  if (folder.takeSnapshot()) impl_->snapshotChannel = channel;
 }
 
 void FileChannels::claimFileOf(std::int16_t channel, BasicError& error) const {
   if (const Channel* open = impl_->find(channel))
-    error.claimFile(open->output ? shownOutputName(open->name) : open->name);
+    error.claimFile(open->output ? output().shown(open->name) : open->name);
 }
 
 void FileChannels::refuseReading(std::int16_t channel) const {
@@ -520,7 +305,7 @@ void FileChannels::closeChannel(std::int16_t channel) {
   }
   if (channel == impl_->snapshotChannel) {
     impl_->snapshotChannel = 0;
-    impl_->names.forget();
+    output().forgetSnapshot();
   }
   readers_[static_cast<std::size_t>(channel)] = nullptr;
   writers_[static_cast<std::size_t>(channel)] = nullptr;
@@ -539,14 +324,12 @@ void FileChannels::closeChannel(std::int16_t channel) {
   }
   if (failure != 0) {
     BasicError error(failure, reason);
-    error.claimFile(closing->output ? shownOutputName(closing->name) : closing->name);
+    error.claimFile(closing->output ? output().shown(closing->name) : closing->name);
     throw error;
   }
 }
 
 void FileChannels::abandonAll() { closeEvery(/*atTheEnd=*/true); }
-
-Disk& FileChannels::disk() const { return impl_->disk; }
 
 void FileChannels::closeAll() {
   if (const int failure = closeEvery(/*atTheEnd=*/false); failure != 0) throw BasicError(failure);
@@ -568,70 +351,13 @@ int FileChannels::closeEvery(bool atTheEnd) {
   return failure;
 }
 
-std::optional<std::int32_t> FileChannels::fileLength(std::string_view name) {
-  checkFileName(name);
-  if (name.empty()) return std::nullopt;
-  const std::string path = impl_->sourceNames.resolve(name);
-  struct stat info;
-  if (impl_->disk.stat(path, info, true) != 0) {
-    if (errno == ENOENT) return std::nullopt;
-    throw BasicError(errno == ENOTDIR ? 76 : 75, errno);
-  }
-  if (S_ISDIR(info.st_mode)) throw BasicError(75, EISDIR);
-  // A length past the 32-bit range is told as the largest one, never as
-  // a wrapped (possibly zero or negative) number.
-  constexpr auto kLongest = std::numeric_limits<std::int32_t>::max();
-  return info.st_size > kLongest ? kLongest : static_cast<std::int32_t>(info.st_size);
+void FileChannels::setOutputFolder(Folder& folder) {
+  output().forgetSnapshot();
+  impl_->output = &folder;
 }
 
-std::optional<FileFacts> FileChannels::examine(std::string_view name, std::size_t headBytes) {
-  checkFileName(name);
-  if (name.empty() || impl_->outputDir == -1) return std::nullopt;
-  const std::string path = impl_->names.resolve(name);
-  Disk& disk = impl_->disk;
-  struct stat info;
-  if (disk.statAt(impl_->outputDir, path, info, false) != 0) {
-    if (errno == ENOENT) return std::nullopt;
-    throw BasicError(errno == ENOTDIR ? 76 : 75, errno);
-  }
-  FileFacts facts;
-  facts.name = path;
-  facts.size = info.st_size;
-  facts.links = static_cast<std::int64_t>(info.st_nlink);
-  facts.identity = identityOfStat(info);
-  if (S_ISLNK(info.st_mode)) facts.kind = FileFacts::Kind::SymbolicLink;
-  if (!S_ISREG(info.st_mode)) return facts;
-  facts.kind = FileFacts::Kind::Regular;
-  facts.writable = disk.mayWriteAt(impl_->outputDir, path) == 0;
-  if (headBytes == 0 || info.st_size == 0) return facts;
-  // Only the first bytes are read, whatever the file holds: a file with
-  // no line end for megabytes costs no more than any other.
-  const int fd = openFile(disk, impl_->outputDir, path,
-                          O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0);
-  if (fd < 0) return facts;
-  struct stat opened;
-  if (disk.fstat(fd, opened) == 0 && S_ISREG(opened.st_mode) && identityOfStat(opened) == facts.identity)
-    facts.head = headOf(disk, fd, headBytes);
-  disk.close(fd);
-  return facts;
-}
-
-void FileChannels::setOutputDirectory(int dir, std::string path) {
-  impl_->outputDir = dir;
-  impl_->outputPath = std::move(path);
-  impl_->names.moveTo(dir);
-}
-
-std::string FileChannels::shownOutputName(std::string_view name) const {
-  const std::string& dir = impl_->outputPath;
-  if (dir.empty()) return std::string(name);
-  std::string shown = dir;
-  if (!shown.ends_with('/')) shown += '/';
-  shown += name;
-  return shown;
-}
-
-bool FileChannels::writesIntoCurrentDirectory() const { return impl_->outputDir == AT_FDCWD; }
+Folder& FileChannels::sources() const { return impl_->sources; }
+Folder& FileChannels::output() const { return *impl_->output; }
 
 int FileChannels::failedEndStore() const { return impl_->failedEndStore; }
 const std::string& FileChannels::failedEndStoreName() const { return impl_->failedEndStoreName; }

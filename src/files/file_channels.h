@@ -1,22 +1,23 @@
 // FileChannels: numbered channels (1 to 255) for reading and writing text
-// files line by line, plus the length of a named file and a look at what
-// stands at a name.  Sources are read from the current directory; output
-// goes into the current directory too, or into the output directory when
-// one is set (kestrin -o DIR), reached by its descriptor.
+// files line by line.  The channels keep the table of open files, read
+// and write their lines, close them, and keep the end's bookkeeping (the
+// files left open, the store that failed); every open is made by a
+// Folder, the sources' (the current directory) or the output's (the
+// current directory too, or the directory of -o), which gives back what
+// it opened.
 //
 // Line rules: CR LF, CR and LF each end a line, NUL bytes are dropped,
-// byte 26 where a line would begin ends the text (see line_reader.h); lines are written with CR LF
-// or, when asked, LF alone.  Bytes pass through unchanged.
-// Every failure throws BasicError with the error number of its condition.
+// byte 26 where a line would begin ends the text (see line_reader.h);
+// lines are written with CR LF or, when asked, LF alone.  Bytes pass
+// through unchanged.  Every failure throws BasicError with the error
+// number of its condition, claimed for the file's name as the user
+// knows it (DIR/NAME for a file of the directory of -o).
 //
-// Names are those of the current directory only (a "/" is refused with
-// error 64) and are matched without regard to letter case: see
-// file_names.h.  Two channels are on the same file when they reach the
-// same device and inode, however the name was spelled.
-//
-// Output goes only into regular files of the current directory: opening
-// for output never follows a symbolic link and never waits on a named
-// pipe or a device (error 75 for anything but a regular file).
+// Names are those of a folder, never paths (a "/" is refused with error
+// 64, but for a source named exactly as given), and are matched without
+// regard to letter case: see file_names.h.  Two channels are on the same
+// file when they reach the same device and inode, however the name was
+// spelled.
 #pragma once
 
 #include <array>
@@ -33,6 +34,7 @@
 
 #include "basic/basic_error.h"
 #include "files/disk.h"
+#include "files/folder.h"
 #include "files/line_end.h"
 #include "files/line_reader.h"
 #include "files/line_writer.h"
@@ -40,33 +42,6 @@
 namespace kestrin {
 
 class ProgramHooks;
-
-// Which file a name reaches: two names reach the same file when they
-// give the same device and inode (hard links, or a name spelt in other
-// letters).
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
-
-// What stands at a name of the current directory, seen without following
-// a symbolic link and without opening anything that could block.
-struct FileFacts {
-  enum class Kind { Regular, SymbolicLink, Other };  // Other: a directory, a pipe, a device, a socket
-  Kind kind = Kind::Other;
-  // The name as it stands in the directory (its entry's letter case).
-  std::string name;
-  std::int64_t size = 0;
-  // Its hard links: a file with more than one is someone else's too.
-  std::int64_t links = 1;
-  FileIdentity identity;
-  // A regular file that this process may open for writing.
-  bool writable = false;
-  // The first bytes of a regular file (as many as asked for, fewer when
-  // it is shorter); empty when it cannot be read.
-  std::string head;
-};
 
 class FileChannels {
  public:
@@ -78,20 +53,15 @@ class FileChannels {
   FileChannels(const FileChannels&) = delete;
   FileChannels& operator=(const FileChannels&) = delete;
 
-  // The directory that every output operation (openForOutput,
-  // openForOutputIf, examine) works in from now on: its descriptor, which
-  // stays the caller's and must outlive the channels, and its path as the
-  // user gave it, which only shownOutputName uses.  `dir` -1: a directory
-  // that does not exist yet, where nothing stands at any name (for the
-  // listing for scripts, which makes nothing).
-  void setOutputDirectory(int dir, std::string path);
-  // A name of the output directory as the user reaches it from the
-  // current directory: DIR/NAME, or NAME alone without an output directory.
-  std::string shownOutputName(std::string_view name) const;
-  // True unless an output directory was set.
-  bool writesIntoCurrentDirectory() const;
-  // The disk every file operation goes to.
-  Disk& disk() const;
+  // The folder every output operation works in from now on (the
+  // directory of -o), which must outlive the channels; until then the
+  // sources' folder, the current directory.
+  void setOutputFolder(Folder& folder);
+  // The current directory, where sources are opened, their names looked
+  // up afresh each time.
+  Folder& sources() const;
+  // Where routine files go: the current directory, or the folder set.
+  Folder& output() const;
 
   std::int16_t freeChannel() const;
   void openForInput(std::string_view name, std::int16_t channel);
@@ -101,36 +71,23 @@ class FileChannels {
   void openForOutput(std::string_view name, std::int16_t channel,
                      LineEnd lineEnd = LineEnd::CrLf);
   // openForOutput for a file that may be replaced only when `mayReplace`
-  // says so of what stands at the name (nullopt: nothing stands there).
-  // What stands there is opened first, without following a link,
-  // waiting, creating or cutting anything, and judged on that descriptor
-  // alone (fstat, and its first head.size() bytes read from it): the file
-  // judged is the file written, whatever changes at the name meanwhile.
-  // A new file is created exclusively.  False, with nothing made or
-  // changed, when `mayReplace` says no, when the file there cannot be
-  // opened for writing for any reason of its own (it may only be read or
-  // appended to, it is immutable, a link, a directory...), when it is no
-  // regular file or will not be cut back, and when a file appears at the
-  // name between the reading of the directory and the create: the
-  // caller takes another name.  The caller's first line must begin with
-  // `head`: a file that begins with it is cut back to those bytes rather
-  // than emptied, so that the file system need not write it out at once
-  // when it is closed (ext4 does so for a file emptied and written again)
-  // and a run cut short leaves a short file, never one half old and half
-  // new.  Errors as for openForOutput where the name refuses every file
-  // (the directory may not be written, no descriptor or room is left).
+  // says so of what stands at the name (nullopt: nothing stands there),
+  // through the output folder's guarded open (Folder::openToReplace): a
+  // file open on a channel or kept unwritten is never replaced.  False,
+  // with nothing made or changed, when the file there may not be
+  // replaced: the caller takes another name.  The caller's first line
+  // must begin with `head`.
   bool openForOutputIf(std::string_view name, std::int16_t channel, LineEnd lineEnd,
-                       std::string_view head,
-                       const std::function<bool(const std::optional<FileFacts>&)>& mayReplace);
+                       std::string_view head, const Folder::MayReplace& mayReplace);
   // `file` is written by the program itself beside the channels (the
   // sound recording): no channel opens it for output.  openForOutput
   // refuses it as a file already open (error 55), openForOutputIf as
   // one that may not be replaced.
   void keepUnwritten(FileIdentity file);
-  // Names resolve against one reading of the directory, kept current by
-  // the channels' own files, for as long as `channel` stays open (an
-  // extraction's source): see DirectoryNames.  Error 52 for a number that
-  // is not open.
+  // The output folder's names resolve against one reading of the
+  // directory, kept current by the channels' own files, for as long as
+  // `channel` stays open (an extraction's source): see
+  // Folder::takeSnapshot.  Error 52 for a number that is not open.
   void snapshotDirectoryWhileOpen(std::int16_t channel);
   // From now on the reading of the directory, once taken, serves every
   // later source too (a run of several sources, --each), kept current by
@@ -197,14 +154,6 @@ class FileChannels {
   // source of several): as the end action does, the output files found
   // open and a store that fails are kept for the end's last words.
   void abandonAll();
-  // The length in bytes; std::nullopt when no file of that name exists.
-  // Creates, opens and changes nothing.
-  std::optional<std::int32_t> fileLength(std::string_view name);
-  // What stands at `name` (letter case ignored as for every name), with
-  // at most `headBytes` of its first bytes; std::nullopt when nothing
-  // does.  Follows no link, opens no pipe or device, changes nothing.
-  std::optional<FileFacts> examine(std::string_view name, std::size_t headBytes);
-
   // The first output file that could not be stored in full, at a close
   // or at the end of the program (where a failure can no longer be
   // trapped; the end action stores what can be stored): 61 (0: every
@@ -241,28 +190,9 @@ class FileChannels {
   // Claims `error` for the file of `channel` (when it is open), under the
   // name the user knows it by.
   void claimFileOf(std::int16_t channel, BasicError& error) const;
-  // openForOutput and openForOutputIf, their errors not yet claimed.
-  void openNewOutput(std::string_view name, std::int16_t channel, LineEnd lineEnd);
-  bool openOutputIf(std::string_view name, std::int16_t channel, LineEnd lineEnd,
-                    std::string_view head,
-                    const std::function<bool(const std::optional<FileFacts>&)>& mayReplace);
+  // Makes `opened` the channel `channel`, reading or (`output`) writing.
+  void startChannel(OpenedFile opened, std::int16_t channel, bool output, LineEnd lineEnd = LineEnd::CrLf);
   [[noreturn]] void refuseWriting(std::int16_t channel) const;
-  // Opens the source `path` for input on `channel`: only a regular file
-  // is read.
-  void startInput(const std::string& path, std::int16_t channel);
-  // The last steps of opening for output, on the open descriptor `fd` of
-  // `path` whose fstat gave `info`: refused (the descriptor closed) when
-  // the file is no regular file or open on another channel, else cut back
-  // to `keep` bytes and made the output channel `channel`.  `made`: the
-  // file was just created, exclusively, so no channel can have it open.
-  // openForOutputIf's judgement of the file open on `fd` (of `path`),
-  // and its start as the output channel `channel` when it may be
-  // replaced; false, the descriptor closed, when not.
-  bool startOutputIf(int fd, const std::string& path, std::int16_t channel, LineEnd lineEnd,
-                     std::string_view head,
-                     const std::function<bool(const std::optional<FileFacts>&)>& mayReplace);
-  void startOutput(int fd, const std::string& path, const struct stat& info, std::int16_t channel,
-                   LineEnd lineEnd, std::int64_t keep, bool made = false);
 
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -1,15 +1,9 @@
 #include "files/listing_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <memory>
 
 #include "basic/basic_error.h"
 #include "basic/basic_text.h"
-#include "files/file_names.h"
 
 namespace kestrin {
 
@@ -52,34 +46,6 @@ std::vector<std::string> listingLines(std::vector<std::string> fileNames) {
   lines.reserve(entries.size());
   for (auto& entry : entries) lines.push_back(std::move(entry.first));
   return lines;
-}
-
-DirectoryReading regularFileNames(Disk& disk) {
-  DirectoryReading reading;
-  int dir;
-  while ((dir = disk.openDirectoryAt(AT_FDCWD, ".")) < 0 && errno == EINTR) {
-  }
-  if (dir < 0) {
-    reading.error = errno;
-    return reading;
-  }
-  std::vector<DirectoryEntry> block;
-  ssize_t got;
-  while ((got = disk.readEntries(dir, block)) > 0) {
-    for (DirectoryEntry& entry : block) {
-      struct stat info;
-      if (disk.statAt(dir, entry.name, info, true) == 0 && S_ISREG(info.st_mode))
-        reading.names.push_back(std::move(entry.name));
-    }
-    block.clear();
-  }
-  // A reading that could go no further tells why, and no names.
-  if (got < 0) {
-    reading.error = errno;
-    reading.names.clear();
-  }
-  disk.close(dir);
-  return reading;
 }
 
 bool listsBasicSource(std::string_view line) { return line.find("BAS") != std::string_view::npos; }

@@ -1,6 +1,6 @@
 // The listing of the current directory from which the list of BASIC
-// sources is taken, a DOS "dir" listing made by Kestrin itself and held in
-// memory: nothing is written into the directory, so one that may only be
+// sources is taken (its names read by Folder::regularFileNames), a DOS
+// "dir" listing made by Kestrin itself and held in memory: nothing is written into the directory, so one that may only be
 // read is listed too.
 //
 // Layout of its lines, as the reading side expects them: the name in
@@ -16,8 +16,6 @@
 #include <string_view>
 #include <vector>
 
-#include "files/disk.h"
-
 namespace kestrin {
 
 // The listing line of a file name ("demo.bas" -> "DEMO     BAS"), or
@@ -29,17 +27,6 @@ std::optional<std::string> listingLineFor(std::string_view fileName);
 // The whole listing of these file names: the lines of the ones that fit,
 // in name order.
 std::vector<std::string> listingLines(std::vector<std::string> fileNames);
-
-// What a reading of the current directory found: the names of its
-// regular files (symbolic links count as what they lead to), in no
-// particular order; or, when the directory could not be read, at once or
-// midway (no permission to read it, a failing disk), the errno that said
-// why, and no names.
-struct DirectoryReading {
-  std::vector<std::string> names;
-  int error = 0;
-};
-DirectoryReading regularFileNames(Disk& disk);
 
 // Whether a listing line is taken for a BASIC source: it holds the three
 // capitals "BAS" anywhere.

@@ -143,15 +143,13 @@ TEST(OutputDirectoryFaultTest, AFailedWriteNamesTheFileInTheDirectory) {
   AppRig rig;
   rig.dir.write("src.bas", kSource);
   ASSERT_EQ(mkdir("parts", 0777), 0);
-  const int parts = open("parts", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(parts, 0);
   FaultyDisk disk;
+  Folder parts(disk, "parts", Folder::Missing::kLeave);
+  ASSERT_TRUE(parts.isOpen());
   disk.failOnce(DiskCall::Write, "Second.bas", ENOSPC);
   RunSettings settings;
-  settings.outputDirectory = parts;
-  settings.outputPath = "parts";
+  settings.output = &parts;
   const ProgramEnd end = runProgram(rig.console, rig.report, {"src"}, disk, settings);
-  close(parts);
   EXPECT_TRUE(disk.failed());
   EXPECT_EQ(end.exitStatus, 1);
   EXPECT_EQ(rig.report.files, (std::vector<std::string>{"parts/First.bas", "parts/Second.bas"}));

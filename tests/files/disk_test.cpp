@@ -1,6 +1,7 @@
 // The directory calls of the disk, on the real one: a reading gives every
 // entry once, a directory is made with its parents; and the output
-// directory, made and opened through the disk, says why when it cannot be.
+// directory's folder, made and opened through the disk, says why when it
+// cannot be.
 #include "files/disk.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "files/output_directory.h"
+#include "files/folder.h"
 #include "support/faulty_disk.h"
 #include "support/scratch_dir.h"
 
@@ -99,42 +100,42 @@ TEST(DiskDirectories, ADirectoryThatMayNotBeWrittenRefusesANewOne) {
 // The output directory is made, with its parents, and opened through the
 // disk: a failure of either says the system's reason; a failed making
 // gives way to the open's reason where that says more.
-TEST(OutputDirectoryTest, AFailedMakingOrOpenSaysWhy) {
+TEST(FolderOpening, AFailedMakingOrOpenSaysWhy) {
   const struct {
     const char* what;
     DiskCall call;
     int error;
-    OutputDirectory::Missing missing;
+    Folder::Missing missing;
     std::string failure;
   } cases[] = {
-      {"making refused", DiskCall::MakeDirectories, EACCES, OutputDirectory::Missing::kMake,
+      {"making refused", DiskCall::MakeDirectories, EACCES, Folder::Missing::kMake,
        "Permission denied"},
-      {"making, no room", DiskCall::MakeDirectories, ENOSPC, OutputDirectory::Missing::kMake,
+      {"making, no room", DiskCall::MakeDirectories, ENOSPC, Folder::Missing::kMake,
        "No space left on device"},
-      {"the open refused", DiskCall::OpenDirectory, EACCES, OutputDirectory::Missing::kMake,
+      {"the open refused", DiskCall::OpenDirectory, EACCES, Folder::Missing::kMake,
        "Permission denied"},
       {"the open failing, left missing", DiskCall::OpenDirectory, EIO,
-       OutputDirectory::Missing::kLeave, "Input/output error"},
+       Folder::Missing::kLeave, "Input/output error"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
     FaultyDisk disk;
     disk.failOnce(c.call, "parts", c.error);
-    const OutputDirectory output(disk, "parts/of/it", c.missing);
+    const Folder output(disk, "parts/of/it", c.missing);
     EXPECT_TRUE(disk.failed());
     EXPECT_EQ(output.failure(), c.failure);
     EXPECT_FALSE(output.isOpen());
   }
   ScratchDir dir;
   FaultyDisk disk;
-  EXPECT_TRUE(OutputDirectory(disk, "parts/of/it").isOpen());
+  EXPECT_TRUE(Folder(disk, "parts/of/it", Folder::Missing::kMake).isOpen());
   EXPECT_TRUE(isDirectory("parts/of/it"));
-  const OutputDirectory missing(disk, "none", OutputDirectory::Missing::kLeave);
+  const Folder missing(disk, "none", Folder::Missing::kLeave);
   EXPECT_TRUE(missing.isMissing());
   EXPECT_FALSE(dir.exists("none"));
   dir.write("file", "x");
-  EXPECT_EQ(OutputDirectory(disk, "file/sub").failure(), "Not a directory");
+  EXPECT_EQ(Folder(disk, "file/sub", Folder::Missing::kMake).failure(), "Not a directory");
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ const std::vector<ErrorCase> kErrorCases = {
        symlink("/dev/null", "null.txt");
        f.openForOutput("null.txt", 1);
      }, 75},
-    {"length of a directory", [](auto&, auto& f) { mkdir("sub", 0755); f.fileLength("sub"); }, 75},
+    {"length of a directory", [](auto&, auto& f) { mkdir("sub", 0755); f.sources().lengthOf("sub"); }, 75},
 };
 
 TEST_F(FileChannelsTest, EachFailureRaisesItsErrorNumber) {
@@ -143,7 +143,7 @@ TEST_F(FileChannelsTest, RefusedNamesAreError64ForEveryOperation) {
     SCOPED_TRACE(name);
     EXPECT_EQ(errorOf([&] { files.openForInput(name, 1); }), 64);
     EXPECT_EQ(errorOf([&] { files.openForOutput(name, 1); }), 64);
-    EXPECT_EQ(errorOf([&] { files.fileLength(name); }), 64);
+    EXPECT_EQ(errorOf([&] { files.sources().lengthOf(name); }), 64);
   }
   EXPECT_EQ(files.freeChannel(), 1);  // a refused open leaves the number free
   EXPECT_EQ(dir.read("sub/x.bas"), "x");
@@ -246,7 +246,7 @@ TEST_F(FileChannelsTest, NamesMatchWithoutRegardToCase) {
   files.openForInput("demo.bas", 1);
   EXPECT_EQ(nextLine(files, 1), "upper");
   files.closeChannel(1);
-  EXPECT_EQ(files.fileLength("Demo.Bas"), 7);
+  EXPECT_EQ(files.sources().lengthOf("Demo.Bas"), 7);
 
   // Output to an existing file of another case writes into that file.
   files.openForOutput("demo.bas", 1);
@@ -285,21 +285,21 @@ TEST_F(FileChannelsTest, ChannelsKnowTheFileNotTheSpelling) {
 }
 
 TEST_F(FileChannelsTest, FileLengthLooksWithoutTouching) {
-  EXPECT_EQ(files.fileLength("missing.bas"), std::nullopt);
+  EXPECT_EQ(files.sources().lengthOf("missing.bas"), std::nullopt);
   EXPECT_FALSE(dir.exists("missing.bas"));
-  EXPECT_EQ(files.fileLength(""), std::nullopt);
+  EXPECT_EQ(files.sources().lengthOf(""), std::nullopt);
 
   dir.write("empty.bas", "");
-  EXPECT_EQ(files.fileLength("empty.bas"), 0);
+  EXPECT_EQ(files.sources().lengthOf("empty.bas"), 0);
   EXPECT_TRUE(dir.exists("empty.bas"));
 
   dir.write("ro.bas", "12345");
   ASSERT_EQ(chmod("ro.bas", 0444), 0);
-  EXPECT_EQ(files.fileLength("ro.bas"), 5);
+  EXPECT_EQ(files.sources().lengthOf("ro.bas"), 5);
   EXPECT_EQ(dir.read("ro.bas"), "12345");
 
   ASSERT_EQ(symlink("nowhere.bas", "dangling.bas"), 0);
-  EXPECT_EQ(files.fileLength("dangling.bas"), std::nullopt);
+  EXPECT_EQ(files.sources().lengthOf("dangling.bas"), std::nullopt);
 }
 
 TEST_F(FileChannelsTest, ReadOnlyFileRefusesOutput) {

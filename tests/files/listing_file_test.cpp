@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "basic/basic_error.h"
+#include "files/folder.h"
 #include "support/faulty_disk.h"
 #include "support/scratch_dir.h"
 
@@ -56,7 +57,7 @@ TEST(ListingFile, OnlyRegularFilesAreListed) {
   mkdir("folder", 0755);
   ASSERT_EQ(symlink("plain.bas", "link.bas"), 0);
   ASSERT_EQ(symlink("nowhere", "dangling.bas"), 0);
-  DirectoryReading reading = regularFileNames(systemDisk());
+  DirectoryReading reading = Folder(systemDisk()).regularFileNames();
   EXPECT_EQ(reading.error, 0);
   std::sort(reading.names.begin(), reading.names.end());
   EXPECT_EQ(reading.names, (std::vector<std::string>{"link.bas", "plain.bas"}));
@@ -66,7 +67,7 @@ TEST(ListingFile, DirectoryThatMayOnlyBeReadIsListed) {
   ScratchDir dir;
   dir.write("plain.bas", "x");
   ASSERT_EQ(chmod(".", 0555), 0);
-  EXPECT_EQ(regularFileNames(systemDisk()).names, std::vector<std::string>{"plain.bas"});
+  EXPECT_EQ(Folder(systemDisk()).regularFileNames().names, std::vector<std::string>{"plain.bas"});
 }
 
 // A directory that may be entered but not read: no names, and the reason.
@@ -75,7 +76,7 @@ TEST(ListingFile, DirectoryThatCannotBeReadSaysWhy) {
   ScratchDir dir;
   dir.write("plain.bas", "x");
   ASSERT_EQ(chmod(".", 0300), 0);
-  const DirectoryReading reading = regularFileNames(systemDisk());
+  const DirectoryReading reading = Folder(systemDisk()).regularFileNames();
   EXPECT_EQ(reading.error, EACCES);
   EXPECT_TRUE(reading.names.empty());
 }
@@ -101,12 +102,12 @@ TEST(ListingFile, AReadingThatFailsAtOnceOrMidwayGivesNoNamesAndWhy) {
     for (const char* name : {"a.bas", "b.bas", "c.bas", "d.bas"}) dir.write(name, "x");
     FaultyDisk disk;
     disk.failOnce(c.call, ".", c.error, c.after);
-    const DirectoryReading reading = regularFileNames(disk);
+    const DirectoryReading reading = Folder(disk).regularFileNames();
     EXPECT_TRUE(disk.failed());
     EXPECT_EQ(reading.error, c.error);
     EXPECT_TRUE(reading.names.empty());
     // The next reading, the fault spent, finds them all.
-    EXPECT_EQ(regularFileNames(disk).names.size(), 4u);
+    EXPECT_EQ(Folder(disk).regularFileNames().names.size(), 4u);
   }
 }
 

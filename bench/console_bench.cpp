@@ -106,19 +106,19 @@ void BM_ProgressLineThroughTerminal(benchmark::State& state) {
   SignalWatch signals(false);
   Terminal terminal(clock, signals, false, pty.in(), pty.out(), "xterm-256color");
   MuteSpeaker speaker;
-  Console console({terminal, terminal, speaker, clock}, terminal.monochrome(), true);
+  Console console({terminal.display(), terminal.keyboard(), speaker, clock}, terminal.monochrome(), true);
   console.setColor(7, 1);
   console.clearScreen();
   console.locate(18, 1);
   console.print("Processing program.bas");
-  terminal.flush(console.screen(), console.cursor());
+  terminal.display().flush(console.screen(), console.cursor());
 
   const auto linesPerRoutine = state.range(0);
   std::int64_t line = 0;
   for (auto _ : state) {
     progressLine(console, static_cast<int>((line++ / linesPerRoutine) % 50));
   }
-  terminal.flush(console.screen(), console.cursor());
+  terminal.display().flush(console.screen(), console.cursor());
   state.SetItemsProcessed(state.iterations());
   terminal.restore();
 }

@@ -269,7 +269,7 @@ int runKestrin(int argc, char** argv) {
   kestrin::crash_restore::install();
 
   kestrin::ScreenReport report;
-  kestrin::Console console({*terminal, *terminal, *speaker, clock}, terminal->monochrome(), true);
+  kestrin::Console console({terminal->display(), terminal->keyboard(), *speaker, clock}, terminal->monochrome(), true);
   // No routine file goes into the recording's file.
   if (recorder != nullptr) settings.keptUnwritten.push_back({recorder->device(), recorder->inode()});
   kestrin::ProgramEnd end = run(console, report, args, settings);

@@ -25,7 +25,7 @@ Console::Console(ConsoleDevices devices, bool monochrome, bool interactive)
 // ---------------------------------------------------------------- screen
 
 void Console::clearScreen() {
-  checkEndSignal();
+  watchSignals();
   clearCells();
   changed();
 }
@@ -37,7 +37,7 @@ void Console::clearCells() {
 }
 
 void Console::locate(int row, int col) {
-  checkEndSignal();
+  watchSignals();
   if (row < 1 || row > Screen::kRows || col < 1 || col > Screen::kCols) throw BasicError(5);
   cursor_.row = row;
   cursor_.col = col;
@@ -45,14 +45,14 @@ void Console::locate(int row, int col) {
 }
 
 void Console::setColor(int foreground) {
-  checkEndSignal();
+  watchSignals();
   if (foreground < 0 || foreground > 31) throw BasicError(5);
   foreground_ = foreground;
   attribute_ = attributeOf(foreground_, background_);
 }
 
 void Console::setColor(int foreground, int background) {
-  checkEndSignal();
+  watchSignals();
   if (foreground < 0 || foreground > 31 || background < 0 || background > 15)
     throw BasicError(5);
   foreground_ = foreground;
@@ -62,23 +62,23 @@ void Console::setColor(int foreground, int background) {
 
 // The display never leaves its colour text mode, so there is nothing to
 // put back.
-void Console::resetDisplayMode() { checkEndSignal(); }
+void Console::resetDisplayMode() { watchSignals(); }
 
 void Console::print(std::string_view text) {
-  checkEndSignal();
+  watchSignals();
   writeText(text);
   changed();
 }
 
 void Console::printLine(std::string_view text) {
-  checkEndSignal();
+  watchSignals();
   writeText(text);
   lineEnd();
   changed();
 }
 
 void Console::printNumber(std::int32_t value) {
-  checkEndSignal();
+  watchSignals();
   // A sign character (blank or "-"), the digits, one blank.
   char form[16];
   form[0] = value < 0 ? '-' : ' ';
@@ -90,7 +90,7 @@ void Console::printNumber(std::int32_t value) {
 }
 
 void Console::newLine() {
-  checkEndSignal();
+  watchSignals();
   lineEnd();
   changed();
 }
@@ -196,7 +196,7 @@ void Console::emptyKeyQueue() {
 }
 
 Key Console::pollKey() {
-  checkEndSignal();
+  watchSignals();
   // A poll loop is how callers wait for a key: show what they wrote.
   if (unflushed_) flushDisplay();
   drainKeyboard();
@@ -216,7 +216,7 @@ std::optional<Key> Console::nextTypedKey() {
   }
   flushDisplay();
   std::optional<Key> key = dev_.keyboard.readKey(std::nullopt);
-  checkEndSignal();
+  watchSignals();
   return key;
 }
 
@@ -258,7 +258,7 @@ void Console::drawEcho(Echo& echo, const std::string& line, std::size_t position
 }
 
 std::string Console::inputLine() {
-  checkEndSignal();
+  watchSignals();
   if (cursor_.col == kPastRowEnd) lineEnd();
   LineEditor editor;
   Echo echo;
@@ -314,7 +314,7 @@ void Console::breakInput() {
 // ------------------------------------------------------- tones and pauses
 
 void Console::tone(int hz, float durationTicks) {
-  checkEndSignal();
+  watchSignals();
   if (durationTicks == 0) {
     // Drops every queued tone and silences the speaker.
     dev_.speaker.silence();
@@ -331,7 +331,7 @@ void Console::tone(int hz, float durationTicks) {
     if (waitUntil > dev_.clock.now()) {
       flushDisplay();
       dev_.clock.sleepUntil(waitUntil);
-      checkEndSignal();
+      watchSignals();
     }
   }
   if (!toneFrequencyAccepted(hz)) throw BasicError(5);
@@ -343,7 +343,7 @@ void Console::tone(int hz, float durationTicks) {
 }
 
 void Console::pause(std::int32_t seconds) {
-  checkEndSignal();
+  watchSignals();
   if (!interactive_) return;
   // Keys typed before the pause are queued first: they do not end it.
   drainKeyboard();
@@ -354,24 +354,24 @@ void Console::pause(std::int32_t seconds) {
   // The key that ends the pause stays queued.  No key at all (time up,
   // or a keyboard that can give none) ends the pause too.
   std::optional<Key> key = dev_.keyboard.readKey(deadline);
-  checkEndSignal();
+  watchSignals();
   if (key) queueKey(std::move(*key));
 }
 
 void Console::discardKeys() {
-  checkEndSignal();
+  watchSignals();
   drainKeyboard();
   keys_.clear();
 }
 
 void Console::awaitKey() {
-  checkEndSignal();
+  watchSignals();
   if (!interactive_) return;
   drainKeyboard();
   if (!keys_.empty()) return;
   flushDisplay();
   std::optional<Key> key = dev_.keyboard.readKey(std::nullopt);
-  checkEndSignal();
+  watchSignals();
   if (key) queueKey(std::move(*key));
 }
 

@@ -68,19 +68,15 @@ class Console final : public ProgramHooks {
     if (row < 1 || row > Screen::kRows || col < 1 || col > Screen::kCols) return false;
     return screen_.at(row, col) == Cell{glyph, attributeOf(foreground, background_)};
   }
-  // Ends the program at once when a terminating signal is pending: also
-  // for work that goes on long without any console operation (a line of
-  // megabytes read).
-  void checkEndSignal() override {
-    if (const int signal = dev_.keyboard.pendingEndSignal(); signal != 0 && !ending_)
-      [[unlikely]] endForSignal(signal);
-  }
+  // For work that goes on long without any console operation (a line of
+  // megabytes read): as keepUp().
+  void checkEndSignal() override { keepUp(); }
   // What every console operation does besides its own work, for a caller
   // that has found its work already done: ends the program when a
   // terminating signal is pending, and lets a display that holds a change
   // back draw it once its frame is over.  Changes nothing on the screen.
   void keepUp() {
-    checkEndSignal();
+    watchSignals();
     if (interactive_ && unflushed_) changed();
   }
 
@@ -124,6 +120,12 @@ class Console final : public ProgramHooks {
                                      (foreground >= 16 ? 0x80 : 0));
   }
 
+  // Ends the program at once when a terminating signal is pending; the
+  // first thing every console operation does.
+  void watchSignals() {
+    if (const int signal = dev_.keyboard.pendingEndSignal(); signal != 0 && !ending_)
+      [[unlikely]] endForSignal(signal);
+  }
   [[noreturn]] void endForSignal(int signal);
   // The common end: end actions, silence, cursor visible, display up to date.
   void finish();

@@ -1,5 +1,7 @@
 #include "terminal/terminfo_caps.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <system_error>
 
@@ -81,6 +83,18 @@ std::string dropAlternateScreen() {
     if (present(value)) value[0] = '\0';
   }
   return leave;
+}
+
+void send(int fd, const std::string& bytes) {
+  if (bytes.empty()) return;
+  doupdate();  // what ncurses holds goes first
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
 }
 
 }  // namespace kestrin::terminfo

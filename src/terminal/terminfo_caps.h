@@ -31,4 +31,8 @@ std::string withParameters(const char* name, int first, int second = 0);
 // that leave the alternate screen, which starting ncurses has entered.
 std::string dropAlternateScreen();
 
+// Writes `bytes` to the terminal on `fd` now, after what ncurses holds,
+// as far as the terminal takes them: Kestrin's own control bytes.
+void send(int fd, const std::string& bytes);
+
 }  // namespace kestrin::terminfo

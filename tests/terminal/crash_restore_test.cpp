@@ -73,7 +73,7 @@ TEST_P(CrashWithTheTerminalInRawMode, RestoresItAndDiesOfTheSignal) {
     Screen screen;
     CursorState cursor;
     cursor.visible = true;
-    terminal.flush(screen, cursor);
+    terminal.display().flush(screen, cursor);
     crash(c.how);
   }
 

@@ -206,8 +206,8 @@ TEST_P(TypedBytes, BecomeThePcKey) {
   // A key the terminal cannot show, then the bytes, then a plain letter:
   // exactly the one key comes between.
   pty.type("\xe2\x82\xac" + c.typed + "z");
-  EXPECT_EQ(pty.terminal().readKey(clock.now() + testing::kHangDeadline), c.key);
-  EXPECT_EQ(pty.terminal().readKey(clock.now() + testing::kHangDeadline), byte('z'));
+  EXPECT_EQ(pty.terminal().keyboard().readKey(clock.now() + testing::kHangDeadline), c.key);
+  EXPECT_EQ(pty.terminal().keyboard().readKey(clock.now() + testing::kHangDeadline), byte('z'));
 }
 
 const KeyCase kKeyCases[] = {
@@ -252,7 +252,7 @@ TEST(TerminalKeys, ALoneEscIsEscAfterAMoment) {
   PtyTerminal pty("xterm-256color", clock);
   pty.type("\x1b");
   // However slow the machine, the Esc comes before any deadline...
-  EXPECT_EQ(pty.terminal().readKey(clock.now() + testing::kHangDeadline), byte(27));
+  EXPECT_EQ(pty.terminal().keyboard().readKey(clock.now() + testing::kHangDeadline), byte(27));
   // ...after ncurses has waited only a moment for a key sequence behind
   // it: 25 ms unless ESCDELAY says otherwise (its own default is 1 s).
   if (std::getenv("ESCDELAY") == nullptr) {
@@ -265,16 +265,16 @@ TEST(TerminalKeys, ABurstOfKeysComesOutInOrder) {
   PtyTerminal pty("xterm-256color", clock);
   pty.type("ab\x1b[1;5D\xc3\xa9\x1bOA\r");
   for (const Key& expected : {byte('a'), byte('b'), ext(115), byte(0x82), ext(72), byte(13)}) {
-    EXPECT_EQ(pty.terminal().readKey(clock.now() + testing::kHangDeadline), expected);
+    EXPECT_EQ(pty.terminal().keyboard().readKey(clock.now() + testing::kHangDeadline), expected);
   }
-  EXPECT_EQ(pty.terminal().readKey(clock.now()), std::nullopt);  // nothing more: no wait
+  EXPECT_EQ(pty.terminal().keyboard().readKey(clock.now()), std::nullopt);  // nothing more: no wait
 }
 
 TEST(TerminalKeys, NoKeyBeforeTheDeadline) {
   testing::VirtualClock clock;
   PtyTerminal pty("xterm-256color", clock);
-  EXPECT_EQ(pty.terminal().readKey(clock.now() - 1ms), std::nullopt);
-  EXPECT_EQ(pty.terminal().readKey(clock.now()), std::nullopt);
+  EXPECT_EQ(pty.terminal().keyboard().readKey(clock.now() - 1ms), std::nullopt);
+  EXPECT_EQ(pty.terminal().keyboard().readKey(clock.now()), std::nullopt);
 }
 
 TEST(TerminalKeys, AnEndSignalEndsTheWait) {
@@ -291,20 +291,20 @@ TEST(TerminalKeys, AnEndSignalEndsTheWait) {
   timer_settime(timer, 0, &when, nullptr);
   // A wait that the signal did not end would never end: the test run's
   // own time limit tells.
-  EXPECT_EQ(pty.terminal().readKey(std::nullopt), std::nullopt);
+  EXPECT_EQ(pty.terminal().keyboard().readKey(std::nullopt), std::nullopt);
   timer_delete(timer);
-  EXPECT_EQ(pty.terminal().pendingEndSignal(), SIGTERM);
+  EXPECT_EQ(pty.terminal().keyboard().pendingEndSignal(), SIGTERM);
   // And it stays pending: every later wait returns at once.
-  EXPECT_EQ(pty.terminal().readKey(std::nullopt), std::nullopt);
+  EXPECT_EQ(pty.terminal().keyboard().readKey(std::nullopt), std::nullopt);
 }
 
 TEST(TerminalKeys, AVanishedTerminalEndsLikeAHangUp) {
   SystemClock clock;
   PtyTerminal pty("xterm-256color", clock);
-  EXPECT_EQ(pty.terminal().pendingEndSignal(), 0);
+  EXPECT_EQ(pty.terminal().keyboard().pendingEndSignal(), 0);
   pty.hangUp();
-  EXPECT_EQ(pty.terminal().readKey(std::nullopt), std::nullopt);
-  EXPECT_EQ(pty.terminal().pendingEndSignal(), SIGHUP);
+  EXPECT_EQ(pty.terminal().keyboard().readKey(std::nullopt), std::nullopt);
+  EXPECT_EQ(pty.terminal().keyboard().pendingEndSignal(), SIGHUP);
 }
 
 // Drawing -----------------------------------------------------------------
@@ -324,7 +324,7 @@ TEST_P(CellLooks, ShowThePcAttribute) {
   PtyTerminal pty(c.termName, clock, c.noColor);
   Screen screen = blueScreen();
   screen.at(3, 7) = Cell{'X', c.attr};
-  pty.terminal().flush(screen, CursorState{});
+  pty.terminal().display().flush(screen, CursorState{});
   const ShownCell shown = shownAt(3, 7);
   EXPECT_EQ(shown.glyph, L'X');
   EXPECT_EQ(shown.attributes, c.shown.attributes) << "attribute " << int(c.attr);
@@ -383,7 +383,7 @@ TEST(TerminalDrawing, EveryByteShowsItsGlyph) {
   PtyTerminal pty("xterm-256color", clock);
   Screen screen = blueScreen();
   for (int b = 0; b < 256; ++b) screen.at(1 + b / 80, 1 + b % 80) = Cell{static_cast<std::uint8_t>(b), 0x1F};
-  pty.terminal().flush(screen, CursorState{});
+  pty.terminal().display().flush(screen, CursorState{});
   EXPECT_EQ(shownAt(1, 1).glyph, L' ');
   EXPECT_EQ(shownAt(1, 2).glyph, L'☺');
   EXPECT_EQ(shownAt(1, 14).glyph, L'♪');
@@ -401,27 +401,32 @@ TEST(TerminalDrawing, ChangesWithinAFrameAreHeldBackThenDrawn) {
   PtyTerminal pty("xterm-256color", clock);
   Terminal& terminal = pty.terminal();
   Screen screen = blueScreen();
-  terminal.flush(screen, CursorState{});
+  terminal.display().flush(screen, CursorState{});
 
   clock.advance(1ms);
   screen.at(18, 12) = Cell{'.', 0x1B};
-  terminal.changed(screen, CursorState{});
+  terminal.display().changed(screen, CursorState{});
   EXPECT_EQ(shownAt(18, 12).glyph, L' ') << "a change right after a draw waits for the frame";
 
+  // The next console operation that draws (or the console keeping up
+  // between blocks of a long reading) hands the screen on again; a key
+  // read draws nothing.
   clock.advance(15ms);
-  terminal.pendingEndSignal();  // any console operation
+  terminal.display().changed(screen, CursorState{});
   EXPECT_EQ(shownAt(18, 12).glyph, L' ') << "still within 1/60 s";
   clock.advance(1ms);
-  terminal.pendingEndSignal();
+  EXPECT_EQ(pty.terminal().keyboard().readKey(clock.now()), std::nullopt);
+  EXPECT_EQ(shownAt(18, 12).glyph, L' ') << "reading a key draws nothing";
+  terminal.display().changed(screen, CursorState{});
   EXPECT_EQ(shownAt(18, 12).glyph, L'.');
 
   // A change after a quiet frame shows at once, and flush always draws.
   clock.advance(20ms);
   screen.at(18, 13) = Cell{'.', 0x1B};
-  terminal.changed(screen, CursorState{});
+  terminal.display().changed(screen, CursorState{});
   EXPECT_EQ(shownAt(18, 13).glyph, L'.');
   screen.at(18, 14) = Cell{'.', 0x1B};
-  terminal.flush(screen, CursorState{});
+  terminal.display().flush(screen, CursorState{});
   EXPECT_EQ(shownAt(18, 14).glyph, L'.');
 }
 
@@ -440,20 +445,20 @@ TEST(TerminalDrawing, ChangesThickAndFastReadTheClockSeldom) {
   PtyTerminal pty("xterm-256color", clock);
   Terminal& terminal = pty.terminal();
   Screen screen = blueScreen();
-  terminal.flush(screen, CursorState{});
+  terminal.display().flush(screen, CursorState{});
   clock.reads = 0;
-  // A progress dot on every line: changes, and the signal check of every
-  // console operation, with hardly any time between them.
+  // A progress dot on every line: the two changes of each (the place
+  // and the dot), with hardly any time between them.
   for (int line = 0; line < 6400; ++line) {
+    terminal.display().changed(screen, CursorState{});
     screen.at(18, 10) = Cell{'.', static_cast<std::uint8_t>(0x18 + line % 7)};
-    terminal.pendingEndSignal();
-    terminal.changed(screen, CursorState{});
+    terminal.display().changed(screen, CursorState{});
     clock.advance(100ns);
   }
   EXPECT_LT(clock.reads, 12800 / 32) << "clock reads for 12800 calls";
   // Time enough has passed: the next calls draw the latest screen.
   clock.advance(20ms);
-  for (int call = 0; call < 64; ++call) terminal.pendingEndSignal();
+  for (int call = 0; call < 64; ++call) terminal.display().changed(screen, CursorState{});
   // The last dot (line 6399) has the attribute 0x19: light blue.
   EXPECT_EQ(shownAt(18, 10).foreground, COLOR_BLUE + 8);
 }
@@ -462,15 +467,15 @@ TEST(TerminalDrawing, OneChangedCellCostsAFewBytes) {
   testing::VirtualClock clock;
   PtyTerminal pty("xterm-256color", clock);
   Screen screen = blueScreen();
-  pty.terminal().flush(screen, CursorState{});
+  pty.terminal().display().flush(screen, CursorState{});
   const std::size_t before = pty.outputSize();
   screen.at(18, 40) = Cell{'.', 0x1E};
-  pty.terminal().flush(screen, CursorState{});
+  pty.terminal().display().flush(screen, CursorState{});
   const std::string dot = pty.output(before);
   EXPECT_NE(dot.find('.'), std::string::npos);
   EXPECT_LT(dot.size(), 64u) << "drawing one dot wrote " << ::testing::PrintToString(dot);
   const std::size_t after = pty.outputSize();
-  pty.terminal().flush(screen, CursorState{});
+  pty.terminal().display().flush(screen, CursorState{});
   EXPECT_EQ(pty.outputSize(), after) << "nothing changed, nothing written";
 }
 
@@ -501,7 +506,7 @@ TEST(TerminalDrawing, ASmallerWindowShowsTheSizeItNeeds) {
     cursor.row = 1;
     cursor.col = 2;
     cursor.visible = true;
-    pty.terminal().flush(screen, cursor);
+    pty.terminal().display().flush(screen, cursor);
     EXPECT_EQ(LINES, c.rows);
     const int length = static_cast<int>(std::strlen(c.firstRow));
     EXPECT_EQ(shownText(1, 1, length), c.firstRow) << c.rows << "x" << c.cols;
@@ -509,7 +514,7 @@ TEST(TerminalDrawing, ASmallerWindowShowsTheSizeItNeeds) {
       EXPECT_EQ(shownText(2, 1, 14), "one is 40 x 10");
     }
     pty.type("k");
-    EXPECT_EQ(pty.terminal().readKey(clock.now()), byte('k'));
+    EXPECT_EQ(pty.terminal().keyboard().readKey(clock.now()), byte('k'));
   }
 }
 
@@ -519,11 +524,11 @@ TEST(TerminalDrawing, AResizeRedrawsTheWholeScreen) {
   Screen screen = blueScreen();
   screen.at(25, 80) = Cell{'Z', 0x1F};
   screen.at(20, 60) = Cell{'Y', 0x1F};
-  pty.terminal().flush(screen, CursorState{});
+  pty.terminal().display().flush(screen, CursorState{});
 
   pty.resize(20, 60);
-  pty.terminal().pendingEndSignal();
-  EXPECT_EQ(pty.terminal().readKey(clock.now()), std::nullopt) << "no key comes of a resize";
+  pty.terminal().keyboard().pendingEndSignal();
+  EXPECT_EQ(pty.terminal().keyboard().readKey(clock.now()), std::nullopt) << "no key comes of a resize";
   EXPECT_EQ(LINES, 20);
   EXPECT_EQ(COLS, 60);
   EXPECT_EQ(shownText(1, 1, 54), "Kestrin needs a window of 80 x 24; this one is 60 x 20");
@@ -531,12 +536,12 @@ TEST(TerminalDrawing, AResizeRedrawsTheWholeScreen) {
 
   // The screen changes while the window is too small: the change waits.
   screen.at(1, 1) = Cell{'X', 0x1F};
-  pty.terminal().flush(screen, CursorState{});
+  pty.terminal().display().flush(screen, CursorState{});
   EXPECT_EQ(shownAt(1, 1).glyph, L'K');
 
   const std::size_t before = pty.outputSize();
   pty.resize(25, 80);
-  pty.terminal().pendingEndSignal();
+  pty.terminal().keyboard().pendingEndSignal();
   EXPECT_EQ(LINES, 25);
   EXPECT_EQ(shownAt(25, 80).glyph, L'Z');
   EXPECT_EQ(shownAt(20, 60).glyph, L'Y');
@@ -559,7 +564,7 @@ TEST(TerminalDrawing, AWindowOf24RowsShowsRows2To25) {
   cursor.row = 21;
   cursor.col = 61;
   cursor.visible = true;
-  pty.terminal().flush(screen, cursor);
+  pty.terminal().display().flush(screen, cursor);
 
   struct Size {
     int rows;
@@ -569,7 +574,7 @@ TEST(TerminalDrawing, AWindowOf24RowsShowsRows2To25) {
     SCOPED_TRACE(std::to_string(size.rows) + " rows");
     if (size.rows != LINES) {
       pty.resize(size.rows, 80);
-      pty.terminal().pendingEndSignal();
+      pty.terminal().keyboard().pendingEndSignal();
     }
     ASSERT_EQ(LINES, size.rows);
     // Where the cursor was put (before reading cells moves it).
@@ -594,11 +599,11 @@ TEST(TerminalDrawing, ACursorOnTheRowLeftOutIsNotShown) {
   cursor.col = 5;
   cursor.visible = true;
   const std::size_t before = pty.outputSize();
-  pty.terminal().flush(blueScreen(), cursor);
+  pty.terminal().display().flush(blueScreen(), cursor);
   EXPECT_EQ(pty.output(before).find("\x1b[?25h"), std::string::npos) << "the cursor stays hidden";
   cursor.row = 23;
   cursor.col = 1;
-  pty.terminal().flush(blueScreen(), cursor);
+  pty.terminal().display().flush(blueScreen(), cursor);
   const std::size_t drawn = pty.outputSize();
   pty.terminal().restore();
   const std::string tail = pty.output(drawn);
@@ -612,7 +617,7 @@ TEST(TerminalDrawing, CursorShapesFollowTheTypingMode) {
   CursorState cursor;
   cursor.row = 5;
   cursor.col = 10;
-  pty.terminal().flush(screen, cursor);
+  pty.terminal().display().flush(screen, cursor);
   EXPECT_EQ(pty.output().find("\x1b[?25h"), std::string::npos) << "hidden at first";
 
   struct Step {
@@ -624,7 +629,7 @@ TEST(TerminalDrawing, CursorShapesFollowTheTypingMode) {
     const std::size_t before = pty.outputSize();
     cursor.visible = step.visible;
     cursor.insertMode = step.insert;
-    pty.terminal().flush(screen, cursor);
+    pty.terminal().display().flush(screen, cursor);
     EXPECT_NE(pty.output(before).find(step.expected), std::string::npos)
         << "visible " << step.visible << " insert " << step.insert;
   }
@@ -637,7 +642,7 @@ TEST(TerminalEnd, NcursesNoLongerSwitchesScreens) {
   // may take the user to the alternate screen and away from Kestrin's.
   testing::VirtualClock clock;
   PtyTerminal pty("xterm-256color", clock);
-  pty.terminal().flush(blueScreen(), CursorState{});
+  pty.terminal().display().flush(blueScreen(), CursorState{});
   const std::size_t before = pty.outputSize();
   endwin();
   wrefresh(stdscr);
@@ -653,7 +658,7 @@ TEST(TerminalEnd, RestoreLeavesTheScreenAndGivesTheTerminalBack) {
   cursor.row = 23;
   cursor.col = 1;
   cursor.visible = true;
-  pty.terminal().flush(screen, cursor);
+  pty.terminal().display().flush(screen, cursor);
   const std::string drawn = pty.output();
   // Drawn on the normal screen: the alternate one ncurses entered is left.
   ASSERT_NE(drawn.rfind("\x1b[?1049l"), std::string::npos);

@@ -1,35 +1,47 @@
 #!/usr/bin/env bash
 # Times the extraction of all routines along its whole cost curve, side
 # by side in one run, against a floor program that does only the split
-# (split_floor.cpp: mmap, memchr, one writev per routine), a plain mawk
-# script (split_routines.awk) and cp:
+# (split_floor.c: plain C, mmap, memchr, one writev per routine), a plain
+# mawk script (split_routines.awk) and cp:
 #
 #   big        120 MB, 1,000 routines: Kestrin, the floor, mawk, cp
-#   tiny       a 1 KB source, one whole run: Kestrin, the floor
 #   many       30,000 routines distinct in 8 characters: Kestrin, the floor, mawk
 #   clash      30,000 routines, 27,000 of them clashing in 8 characters
 #              (numbered names): Kestrin, against Kestrin on "many"
 #   second     a second extraction of "many" over the first one's files,
 #              against the first
-#   nul        16 MB whose lines hold runs of 64 NUL bytes, against 16 MB
-#              without them
+#   nul        16 MB with a NUL every second byte (8 MB of text, each
+#              byte followed by a NUL, as UTF-16 saves it), against 16 MB
+#              of plain text
 #   pty        "big" in an 80 x 25 pseudo-terminal (pty_run.cpp), dots
 #              drawn, KESTRIN_SOUND=off, less the same run on a source of
 #              one routine (the title, the 1-second pause, the farewell)
 #
+# and the points that cost milliseconds, each run started directly (no
+# shell), many runs a round:
+#
+#   tiny       a 1 KB source, one whole run: Kestrin, the floor
+#   crowd      the 1 KB source and its --list in a directory of CROWD
+#              other files (names that no routine file can take), against
+#              one plain reading of that directory (ls -f) plus the same
+#              run in a directory of the source alone
+#
 # then how soon a SIGTERM ends a run reading one endless line of NUL bytes
 # (a sparse file), and Kestrin's peak memory on "big" and "many".
 #
-# Every contender runs RUNS times in each of ROUNDS rounds, the rounds
-# one after the other so that a drift of the machine's speed touches all
-# contenders alike; the figures are the medians of all runs.  The
-# Kestrin batch form is timed throughout: kestrin NAME </dev/null >/dev/null.
+# Every contender runs RUNS times (the small points SMALL_RUNS times) in
+# each of ROUNDS rounds, the rounds one after the other so that a drift
+# of the machine's speed touches all contenders alike; the figures are
+# the medians of all runs, and each ratio is taken from the medians of
+# the same rounds.  The Kestrin batch form is timed throughout: kestrin
+# NAME </dev/null >/dev/null.
 #
 # Settings: KESTRIN (the program, default build/kestrin), ROUNDS (default
-# 3), RUNS (runs per round, default 3), SOURCE_LINES (default 2500000) and
-# SOURCE_ROUTINES (default 1000) for "big", MANY_ROUTINES (default 30000),
-# NUL_MB (default 16), SIGNAL_GB (the NUL line's length, default 4),
-# PTY (0 leaves the terminal rows out), HYPERFINE_OPTIONS (added to
+# 3), RUNS (runs per round, default 3), SMALL_RUNS (default 20),
+# SOURCE_LINES (default 2500000) and SOURCE_ROUTINES (default 1000) for
+# "big", MANY_ROUTINES (default 30000), NUL_MB (default 16), CROWD
+# (default 100000), SIGNAL_GB (the NUL line's length, default 4), PTY (0
+# leaves the terminal rows out), HYPERFINE_OPTIONS (added to
 # hyperfine's).  LINES and COLUMNS are not used: ncurses would take them
 # for the terminal's size.
 set -euo pipefail
@@ -43,9 +55,11 @@ nul_mb="${NUL_MB:-16}"
 signal_gb="${SIGNAL_GB:-4}"
 rounds="${ROUNDS:-3}"
 runs="${RUNS:-3}"
+small_runs="${SMALL_RUNS:-20}"
+crowd="${CROWD:-100000}"
 with_pty="${PTY:-1}"
 
-for tool in mawk hyperfine "${CXX:-c++}" /usr/bin/time tr truncate; do
+for tool in mawk hyperfine "${CXX:-c++}" "${CC:-cc}" /usr/bin/time tr truncate iconv; do
   command -v "$tool" >/dev/null || { echo "extract_bench: $tool is missing" >&2; exit 1; }
 done
 [[ -x "$kestrin" ]] || { echo "extract_bench: no program at $kestrin (build it first)" >&2; exit 1; }
@@ -54,7 +68,7 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/kestrin-bench-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
 "${CXX:-c++}" -O2 -o "$work/pty_run" "$here/pty_run.cpp" -lutil
-"${CXX:-c++}" -std=c++20 -O2 -o "$work/split_floor" "$here/split_floor.cpp"
+"${CC:-cc}" -std=c11 -O2 -o "$work/split_floor" "$here/split_floor.c"
 
 make_source() {  # make_source FILE [mawk -v settings...]
   local file="$1"
@@ -67,9 +81,13 @@ make_source tiny.bas -v LINES=24 -v ROUTINES=2
 make_source one.bas -v LINES=100 -v ROUTINES=1
 make_source many.bas -v LINES="$((many * 10))" -v ROUTINES="$many" -v NAMES=distinct
 make_source clash.bas -v LINES="$((many * 10))" -v ROUTINES="$many" -v NAMES=clash
-# 16 MB each: 110-byte lines with their NUL run, 46-byte lines without.
-make_source nul.bas -v LINES="$((nul_mb * 1048576 / 110))" -v ROUTINES=100 -v NULS=64
+# 16 MB each, lines ending in LF alone: 46-byte lines of plain text, and
+# half as many whose every byte is followed by a NUL.
 make_source plain.bas -v LINES="$((nul_mb * 1048576 / 46))" -v ROUTINES=100
+tr -d '\r' <"$work/plain.bas" >"$work/plain.lf" && mv "$work/plain.lf" "$work/plain.bas"
+make_source nul.bas -v LINES="$((nul_mb * 1048576 / 46 / 2))" -v ROUTINES=100
+tr -d '\r' <"$work/nul.bas" | iconv -f ISO-8859-1 -t UTF-16LE >"$work/nul.utf16" &&
+  mv "$work/nul.utf16" "$work/nul.bas"
 for f in big tiny many clash nul plain; do
   echo "  $f.bas: $(stat -c %s "$work/$f.bas") bytes, $(wc -l <"$work/$f.bas") lines"
 done
@@ -97,8 +115,6 @@ add big-kestrin big.bas "$(batch big.bas)"
 add big-floor big.bas "$(floor big.bas)"
 add big-awk big.bas "$(awk_split big.bas)"
 add big-cp big.bas "cp big.bas copy.bas"
-add tiny-kestrin tiny.bas "$(batch tiny.bas)"
-add tiny-floor tiny.bas "$(floor tiny.bas)"
 add many-kestrin many.bas "$(batch many.bas)"
 add many-floor many.bas "$(floor many.bas)"
 add many-awk many.bas "$(awk_split many.bas)"
@@ -114,12 +130,35 @@ fi
 # The second extraction's first run, so that even the warm-up is one.
 (cd "$work/second-kestrin" && eval "$(batch many.bas)")
 
+# The small points, started without a shell (-N): a shell's start would
+# be most of a run of a few milliseconds.  Kestrin works in its
+# directory by -C, the floor by its second argument; standard input and
+# output are /dev/null, hyperfine's own.
+small=()
+add_small() {  # add_small NAME COMMAND [PREPARE]
+  small+=(-n "$1" --prepare "${3:-true}" "$2")
+}
+clean_small() {  # the prepare command that leaves only tiny.bas in DIR
+  echo "find $1 -maxdepth 1 -type f -name '*.bas' ! -name tiny.bas -delete"
+}
+for dir in tiny-kestrin tiny-floor crowd; do contender_dir "$dir" tiny.bas; done
+echo "Filling the crowded directory with $crowd files ..."
+(cd "$work/crowd" && seq -f 'd%07g.dat' 1 "$crowd" | xargs touch)
+add_small tiny-kestrin "$kestrin -C $work/tiny-kestrin tiny" "$(clean_small "$work/tiny-kestrin")"
+add_small tiny-floor "$work/split_floor tiny.bas $work/tiny-floor" "$(clean_small "$work/tiny-floor")"
+add_small tiny-list "$kestrin -C $work/tiny-kestrin --list tiny"
+add_small crowd-ls "ls -f $work/crowd"
+add_small crowd-kestrin "$kestrin -C $work/crowd tiny" "$(clean_small "$work/crowd")"
+add_small crowd-list "$kestrin -C $work/crowd --list tiny"
+
 for round in $(seq 1 "$rounds"); do
   echo "Round $round of $rounds ..."
   warmup=0
   [[ $round == 1 ]] && warmup=1
   hyperfine ${HYPERFINE_OPTIONS:-} --style basic --warmup "$warmup" --runs "$runs" \
     --export-json "$work/round$round.json" "${args[@]}" >"$work/round$round.log"
+  hyperfine ${HYPERFINE_OPTIONS:-} -N --style basic --warmup 3 --runs "$small_runs" \
+    --export-json "$work/small$round.json" "${small[@]}" >"$work/small$round.log"
 done
 
 # The routine files must agree with the floor's and the awk split's
@@ -161,8 +200,8 @@ peak_many="$(peak many.bas)"
 peak_clash="$(peak clash.bas)"
 
 # The medians of every run of every round, then the table.
-cat "$work"/round*.json | mawk -v peak_big="$peak_big" -v peak_many="$peak_many" \
-  -v peak_clash="$peak_clash" -v signal_ms="$signal_ms" -v with_pty="$with_pty" '
+cat "$work"/round*.json "$work"/small*.json | mawk -v peak_big="$peak_big" -v peak_many="$peak_many" \
+  -v peak_clash="$peak_clash" -v signal_ms="$signal_ms" -v with_pty="$with_pty" -v crowd="$crowd" '
   function median(name,   n, i, j, t, v) {
     n = count[name]
     for (i = 1; i <= n; i++) v[i] = time[name, i]
@@ -181,13 +220,17 @@ cat "$work"/round*.json | mawk -v peak_big="$peak_big" -v peak_many="$peak_many"
       m["big-kestrin"], m["big-kestrin"] / m["big-floor"], m["big-floor"], m["big-awk"], m["big-cp"]
     printf "%-58s %9.4f %8.2f x the floor (%.4f)\n", "1 KB source, one whole run",
       m["tiny-kestrin"], m["tiny-kestrin"] / m["tiny-floor"], m["tiny-floor"]
+    printf "%-58s %9.4f %8.2f x ls -f (%.4f) + the run alone (%.4f)\n", "1 KB source among " crowd " other files",
+      m["crowd-kestrin"], m["crowd-kestrin"] / (m["crowd-ls"] + m["tiny-kestrin"]), m["crowd-ls"], m["tiny-kestrin"]
+    printf "%-58s %9.4f %8.2f x ls -f (%.4f) + the listing alone (%.4f)\n", "its --list among " crowd " other files",
+      m["crowd-list"], m["crowd-list"] / (m["crowd-ls"] + m["tiny-list"]), m["crowd-ls"], m["tiny-list"]
     printf "%-58s %9.3f %8.2f x the same count without clashes\n", "30,000 routines, 27,000 clashing in 8 characters",
       m["clash-kestrin"], m["clash-kestrin"] / m["many-kestrin"]
     printf "%-58s %9.3f %8.2f x the floor (%.3f); mawk %.3f\n", "30,000 distinct routines",
       m["many-kestrin"], m["many-kestrin"] / m["many-floor"], m["many-floor"], m["many-awk"]
     printf "%-58s %9.3f %8.2f x the first\n", "a second extraction over the first one\047s files",
       m["second-kestrin"], m["second-kestrin"] / m["many-kestrin"]
-    printf "%-58s %9.3f %8.2f x 16 MB without them (%.3f)\n", "16 MB whose lines hold runs of NUL bytes",
+    printf "%-58s %9.3f %8.2f x 16 MB of plain text (%.3f)\n", "16 MB with a NUL every second byte",
       m["nul-kestrin"], m["nul-kestrin"] / m["plain-kestrin"], m["plain-kestrin"]
     printf "%-58s %9s ms\n", "SIGTERM during one endless line of NUL bytes: ended after", signal_ms
     printf "%-58s %6.1f MB at 120 MB, %.1f MB at 30,000 routines (%.1f MB clashing)\n", "peak memory",

@@ -4,6 +4,8 @@
 #include <emmintrin.h>
 #endif
 
+#include <cstring>
+
 #include "basic/basic_error.h"
 
 namespace kestrin {
@@ -53,15 +55,97 @@ const char* LineReader::skipNuls(const char* from, const char* end) {
   return end;
 }
 
+std::size_t LineReader::dropNuls(char* block, std::size_t size, char before) {
+  char* const end = block + size;
+  char* in = static_cast<char*>(std::memchr(block, kNul, size));
+  if (in == nullptr) return size;
+  char* out = in;
+  // The byte that the text now has right before `in`.
+  const auto last = [&] { return out > block ? out[-1] : before; };
+  const auto endsLine = [](char c) { return c == kCr || c == kLf; };
+  while (in < end) {
+#if defined(__SSE2__)
+    if (end - in >= 16) {
+      // Sixteen bytes at a time: a stretch without NULs moves as it is,
+      // one with a NUL after every byte (UTF-16) is packed, any other
+      // loses its NULs without a branch per byte, up to the first NUL
+      // right after a line end, which is looked at on its own, below.
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+      const unsigned nuls =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+      if (nuls == 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+        in += 16;
+        out += 16;
+        continue;
+      }
+      const unsigned lineEnds = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+          _mm_cmpeq_epi8(bytes, _mm_set1_epi8(kCr)), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(kLf)))));
+      const unsigned afterLineEnd = (lineEnds << 1) | (endsLine(last()) ? 1u : 0u);
+      const unsigned looked = nuls & afterLineEnd;
+      if (looked == 0 && (nuls == 0xAAAA || nuls == 0x5555)) {
+        // Each pair of bytes as one 16-bit number below 256, the NUL
+        // its high half: packed to bytes, the eight others remain.
+        const __m128i pairs = nuls == 0xAAAA ? bytes : _mm_srli_epi16(bytes, 8);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(pairs, pairs));
+        in += 16;
+        out += 8;
+        continue;
+      }
+      const int plain = looked == 0 ? 16 : __builtin_ctz(looked);
+      for (int i = 0; i < plain; ++i) {
+        const char c = in[i];
+        *out = c;
+        out += c != kNul;
+      }
+      in += plain;
+      if (plain == 16) continue;
+    } else if (*in != kNul) {
+      *out++ = *in++;
+      continue;
+    } else if (!endsLine(last())) {
+      ++in;  // inside a line: dropped
+      continue;
+    }
+#else
+    if (*in != kNul) {
+      *out++ = *in++;
+      continue;
+    }
+    if (!endsLine(last())) {
+      ++in;
+      continue;
+    }
+#endif
+    // A run of NULs where a line would begin, or after a CR: one NUL
+    // stays where the reading would see a difference.
+    const char lineEnd = last();
+    in = const_cast<char*>(skipNuls(in, end));
+    if (in == end || *in == kEndOfText || (lineEnd == kCr && *in == kLf)) *out++ = kNul;
+  }
+  return static_cast<std::size_t>(out - block);
+}
+
 bool LineReader::refill() {
   if (exhausted_) return false;
   // The source may throw (a failed read, the end of the program): the
-  // block's bounds change only once it has given its bytes.
-  const std::size_t got = source_.read(block_.get(), blockSize_);
-  pos_ = 0;
-  end_ = got;
-  if (end_ == 0) exhausted_ = true;
-  return end_ > 0;
+  // block's bounds change only once it has given its bytes.  A block of
+  // NULs alone leaves nothing: the next one is read (the source looks for
+  // an end signal at each).
+  for (;;) {
+    const std::size_t got = source_.read(block_.get(), blockSize_);
+    pos_ = 0;
+    end_ = got;
+    if (got == 0) {
+      exhausted_ = true;
+      return false;
+    }
+    end_ = dropNuls(block_.get(), got, lastByte_);
+    if (end_ > 0) {
+      lastByte_ = block_[end_ - 1];
+      return true;
+    }
+  }
 }
 
 void LineReader::append(std::string& line, const char* from, std::size_t count) {

@@ -11,7 +11,10 @@
 // The bytes come from a ByteSource in large blocks; each line costs one
 // search for the first byte that matters (CR, LF or NUL) and one copy
 // into the caller's string, so reading costs no system call and no
-// allocation per line once the string has grown.
+// allocation per line once the string has grown.  A block's NUL bytes are
+// dropped as it arrives, all of them in one pass (see dropNuls), so that
+// a text saved with a NUL after every byte (UTF-16) is read as fast as
+// plain text of half its size, not a NUL at a time.
 #pragma once
 
 #include <cstddef>
@@ -85,6 +88,18 @@ class LineReader {
   static const char* findLineByte(const char* from, const char* end);
   // The first byte in [from, end) that is no NUL; `end` when none.
   static const char* skipNuls(const char* from, const char* end);
+  // Drops the NUL bytes of the block [block, block + size) in place and
+  // returns its new size; `before` is the byte of the text right before
+  // the block, after its own NULs were dropped (LF at the text's start,
+  // where a line begins too).  A NUL dropped one at a time as a line is
+  // read changes that line and nothing else, with two exceptions, where
+  // one NUL of the run is kept for the reading to see: a run right after
+  // a CR and before an LF keeps them apart (two line ends), and a run
+  // where a line would begin makes that line exist (a byte 26 behind it
+  // is then a byte of the line, and a text ending in the run gets one
+  // more empty line).  A run at the block's end, whose next byte is not
+  // known yet, keeps one NUL when it stands where a line would begin.
+  static std::size_t dropNuls(char* block, std::size_t size, char before);
 
  private:
   static constexpr char kEndOfText = 26;
@@ -109,6 +124,9 @@ class LineReader {
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool exhausted_ = false;
+  // The last byte of the blocks read so far, NULs dropped; LF before the
+  // first (a line begins there).
+  char lastByte_ = kLf;
   bool sawLineEnd_ = false;
   LineEnd lineEnd_ = LineEnd::CrLf;
 };

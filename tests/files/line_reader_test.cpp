@@ -169,5 +169,78 @@ TEST(LineReader, FindsTheFirstLineByteAtEveryOffset) {
             none.data() + none.size());
 }
 
+// The line rules read a byte at a time, as plainly as they are said: the
+// yardstick for the reader, whose NULs go a block at a time.
+std::vector<std::string> linesReadByteByByte(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < bytes.size() && bytes[at] != '\x1A') {
+    std::string line;
+    while (at < bytes.size()) {
+      const char c = bytes[at++];
+      if (c == '\0') continue;
+      if (c == '\n') break;
+      if (c == '\r') {
+        if (at < bytes.size() && bytes[at] == '\n') ++at;
+        break;
+      }
+      line += c;
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST(LineReader, DropsNulsAsTheByteByByteRulesDo) {
+  // Texts of NULs, line ends, byte 26 and a letter in every mix, read in
+  // blocks of every kind of size (the sixteen-byte steps included): the
+  // lines must be those of the plain rules, a NUL after a CR or where a
+  // line begins included.
+  const char alphabet[] = {'\0', '\0', '\0', '\r', '\n', '\x1A', 'A', 'B'};
+  std::uint32_t seed = 2027;
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes;
+    const std::size_t size = 1 + (seed >> 8) % 90;
+    for (std::size_t i = 0; i < size; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      bytes += alphabet[(seed >> 24) % sizeof alphabet];
+    }
+    // Most texts begin with a letter, so that a byte 26 first does not
+    // end most of them at once.
+    if (round % 4 != 0) bytes.insert(0, "A");
+    // A third of them with a NUL after every byte as well (before it,
+    // for some), as UTF-16 saves a text.
+    if (round % 3 != 0) {
+      std::string wide = round % 3 == 2 ? std::string(1, '\0') : std::string();
+      for (char c : bytes) wide += {c, '\0'};
+      bytes = wide;
+    }
+    const std::vector<std::string> expected = linesReadByteByByte(bytes);
+    for (std::size_t block : {std::size_t{1}, std::size_t{5}, std::size_t{17}, LineReader::kDefaultBlock}) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", block " + std::to_string(block));
+      PieceSource source(bytes, 1 << 20);
+      LineReader reader(source, block);
+      std::vector<std::string> lines;
+      std::string line;
+      while (!reader.atEnd() && lines.size() <= expected.size()) {
+        reader.readLine(line);
+        lines.push_back(line);
+      }
+      ASSERT_EQ(lines, expected);
+    }
+  }
+}
+
+TEST(LineReader, DropsEveryNulOfATextSavedAsUtf16) {
+  // A NUL after every byte: the block loses them all, lines and their
+  // line ends as in the plain text, but for the last, which stands where
+  // a line would begin and so makes one more (empty) line.
+  const std::string plain = "SUB Demo\nPRINT 1\nEND SUB\n";
+  std::string wide;
+  for (char c : plain) wide += {c, '\0'};
+  const std::size_t size = LineReader::dropNuls(wide.data(), wide.size(), '\n');
+  EXPECT_EQ(wide.substr(0, size), plain + std::string(1, '\0'));
+}
+
 }  // namespace
 }  // namespace kestrin

@@ -214,7 +214,7 @@ cat "$work"/round*.json "$work"/small*.json | mawk -v peak_big="$peak_big" -v pe
   intimes { gsub(/,/, ""); time[name, ++count[name]] = $1 + 0 }
   END {
     for (name in count) m[name] = median(name)
-    printf "\nmedian seconds of %d runs each\n", count["big-kestrin"]
+    printf "\nmedian seconds of %d runs each (%d for the 1 KB points)\n", count["big-kestrin"], count["tiny-kestrin"]
     printf "%-58s %9s %9s\n", "point of the curve", "Kestrin", "ratio"
     printf "%-58s %9.3f %8.2f x the floor (%.3f); mawk %.3f, cp %.3f\n", "120 MB, 1,000 routines",
       m["big-kestrin"], m["big-kestrin"] / m["big-floor"], m["big-floor"], m["big-awk"], m["big-cp"]

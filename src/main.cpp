@@ -228,7 +228,8 @@ int runKestrin(int argc, char** argv) {
 
   kestrin::SystemClock clock;
   // Before the terminal is opened, so that ncurses leaves the signals to it.
-  kestrin::SignalWatch signals(onTerminal);
+  // The listing for scripts ends at once when its reader has gone.
+  kestrin::SignalWatch signals(onTerminal, listing);
 
   if (!onTerminal) {
     kestrin::BatchDisplay display;

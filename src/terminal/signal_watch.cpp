@@ -77,7 +77,8 @@ const std::vector<int>& SignalWatch::endSignals() {
   return signals;
 }
 
-SignalWatch::SignalWatch(bool terminalSignals) : terminalSignals_(terminalSignals) {
+SignalWatch::SignalWatch(bool terminalSignals, bool readerGoneEnds)
+    : terminalSignals_(terminalSignals), readerGoneEnds_(readerGoneEnds && !terminalSignals) {
   if (gWatching) throw std::logic_error("a SignalWatch exists already");
   int fds[2];
   if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
@@ -92,7 +93,7 @@ SignalWatch::SignalWatch(bool terminalSignals) : terminalSignals_(terminalSignal
   gWatching = 1;
   for (const int signal : endSignals()) {
     if (signal == SIGPIPE && !terminalSignals_) {
-      setDisposition(signal, SIG_IGN);
+      setDisposition(signal, readerGoneEnds_ ? SIG_DFL : SIG_IGN);
     } else {
       catchSignal(signal);
     }

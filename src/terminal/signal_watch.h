@@ -16,7 +16,11 @@
 //
 // The batch form ignores SIGPIPE instead: a reader of standard output that
 // has gone away is no reason to stop writing routine files; the write to
-// standard output fails (EPIPE) and the end says so.
+// standard output fails (EPIPE) and the end says so.  The listing for
+// scripts writes no file and has nothing to store: standard output is all
+// it does, so SIGPIPE keeps its default action there, and a reader that
+// has gone (`kestrin --list big | head -n 1`) ends it at once and quietly,
+// killed by SIGPIPE, as it ends ls, grep or cat.
 // The handlers are installed without SA_RESTART, so a blocking wait
 // returns at once as well, and every one writes a byte into a pipe that a
 // waiting poll() also watches.
@@ -35,9 +39,11 @@ class SignalWatch {
   // `terminalSignals`: also catch SIGTSTP, SIGCONT and SIGWINCH, and
   // SIGPIPE as an ending signal (only when drawing on a terminal; the
   // batch form keeps the defaults of the first three and ignores SIGPIPE).
-  // Throws std::system_error when its wake-up pipe cannot be made (no
-  // descriptor left).
-  explicit SignalWatch(bool terminalSignals);
+  // `readerGoneEnds` (the batch form only): SIGPIPE is set to its
+  // default action, which ends the process at once, instead of being
+  // ignored.  Throws std::system_error when its wake-up pipe cannot be
+  // made (no descriptor left).
+  explicit SignalWatch(bool terminalSignals, bool readerGoneEnds = false);
   ~SignalWatch();  // puts back the dispositions found at start
   SignalWatch(const SignalWatch&) = delete;
   SignalWatch& operator=(const SignalWatch&) = delete;
@@ -73,6 +79,7 @@ class SignalWatch {
   void setDisposition(int signal, void (*handler)(int));
 
   bool terminalSignals_;
+  bool readerGoneEnds_;
   int wakeRead_ = -1;
   struct sigaction previous_[NSIG] = {};
   bool changed_[NSIG] = {};

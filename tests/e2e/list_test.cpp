@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -166,6 +167,21 @@ TEST(ListTest, OutputThatCannotBeWrittenFails) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_EQ(dir.read("err.txt"), "kestrin: standard output: No space left on device\n");
+}
+
+// A reader that has gone (`kestrin --list big | head -n 1` once head has
+// ended) ends the listing at once and quietly: killed by SIGPIPE, as ls
+// or grep are, with nothing said.  The extraction goes on instead (see
+// the batch form's tests).
+TEST(ListTest, AReaderThatHasGoneEndsItQuietly) {
+  ScratchDirectory dir;
+  std::string source;
+  for (int i = 0; i < 3000; ++i)
+    source += "SUB R" + std::to_string(i) + "\r\nEND SUB\r\n";
+  dir.write("big.bas", source);
+  const BatchRun run = runBatch(dir.path(), {"--list", "big"}, Output::kClosedPipe);
+  EXPECT_EQ(run.signal, SIGPIPE) << run.status << ": " << run.err;
+  EXPECT_EQ(run.err, "");
 }
 
 // On a terminal the listing draws nothing either: its lines are all that

@@ -35,6 +35,24 @@ TEST(SignalWatch, TheBatchFormIgnoresSigpipe) {
   EXPECT_EQ(watch.pendingEndSignal(), 0);
 }
 
+// The listing for scripts leaves SIGPIPE its default action, which ends
+// it at once when its reader has gone; so does it an inherited SIG_IGN.
+TEST(SignalWatch, TheListingLeavesSigpipeItsDefault) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction before {};
+  sigaction(SIGPIPE, &ignore, &before);
+  {
+    SignalWatch watch(false, true);
+    struct sigaction now {};
+    sigaction(SIGPIPE, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
+  }
+  struct sigaction after {};
+  sigaction(SIGPIPE, &before, &after);
+  EXPECT_EQ(after.sa_handler, SIG_IGN) << "put back as found";
+}
+
 // A SIGCONT after the SIGTSTP undoes the stop before Kestrin acts on it:
 // stopping then would leave it stopped with nothing to continue it.
 TEST(SignalWatch, AContinueAfterTheStopCancelsIt) {

@@ -782,6 +782,30 @@ TEST(ConsoleEndTest, PendingSignalEndsTheProgramAtTheNextOperation) {
   }
 }
 
+// What a long reading asks of the console between its blocks (the
+// program's hooks): an end signal ends the program, and a display that
+// holds a change back is handed the screen again, to draw it once its
+// frame is over; after a wait, or in the batch form, nothing is drawn.
+TEST(ConsoleEndTest, TheHooksCheckKeepsTheDisplayUp) {
+  FakeConsole f;
+  ProgramHooks& hooks = f.console;
+  f.console.print("a");
+  EXPECT_EQ(f.display.changes, 1);
+  hooks.checkEndSignal();
+  EXPECT_EQ(f.display.changes, 2);
+  f.console.pause(1);
+  hooks.checkEndSignal();
+  EXPECT_EQ(f.display.changes, 2) << "nothing held back after a wait";
+
+  FakeConsole batch(false, /*interactive=*/false);
+  ProgramHooks& batchHooks = batch.console;
+  batch.console.print("a");
+  batchHooks.checkEndSignal();
+  EXPECT_EQ(batch.display.changes, 1);
+  batch.keyboard.sendEndSignal(15);
+  EXPECT_EQ(endOf([&] { batchHooks.checkEndSignal(); }).signal, 15);
+}
+
 TEST(ConsoleEndTest, SignalDuringTypingEndsTheProgram) {
   FakeConsole f;
   f.keyboard.type("ab");

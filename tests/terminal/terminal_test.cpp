@@ -551,6 +551,26 @@ TEST(TerminalDrawing, AResizeRedrawsTheWholeScreen) {
   EXPECT_NE(redraw.find('Z'), std::string::npos);
 }
 
+// A change held back when the window changes size is in the screen drawn
+// anew: the whole screen shows as the program left it, not as it was
+// drawn last.
+TEST(TerminalDrawing, AResizeShowsAChangeHeldBack) {
+  testing::VirtualClock clock;
+  PtyTerminal pty("xterm-256color", clock);
+  TerminalDisplay& display = pty.terminal().display();
+  Screen screen = blueScreen();
+  display.flush(screen, CursorState{});
+  clock.advance(1ms);
+  screen.at(10, 10) = Cell{'H', 0x1F};
+  display.changed(screen, CursorState{});
+  ASSERT_EQ(shownAt(10, 10).glyph, L' ') << "held back within the frame";
+
+  pty.resize(30, 80);
+  pty.terminal().keyboard().pendingEndSignal();
+  EXPECT_EQ(LINES, 30);
+  EXPECT_EQ(shownAt(10, 10).glyph, L'H');
+}
+
 // A window of 24 rows shows rows 2 to 25 of the screen, the cursor
 // included; a resize to 25 rows and back moves every row at once.
 TEST(TerminalDrawing, AWindowOf24RowsShowsRows2To25) {

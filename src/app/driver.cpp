@@ -136,7 +136,6 @@ ProgramEnd endAtOnce(Console& console) {
     } catch (const BasicError& error) {
       // The trap's own report, without its farewell.
       program.files.abandonAll();
-      state.inRoutine = 0;
       try {
         showRuntimeError(program, error, error.lineNumber() != 0 ? error.lineNumber() : trap_line::kDriver);
       } catch (const BasicError&) {
@@ -145,7 +144,6 @@ ProgramEnd endAtOnce(Console& console) {
       }
     } catch (const SourceGivenUp&) {
       program.files.abandonAll();
-      state.inRoutine = 0;
     }
     if (program.exitStatus != 0) failed = true;
     program.exitStatus = statusBefore;

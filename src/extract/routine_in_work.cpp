@@ -20,7 +20,6 @@ void openSource(Program& program, const std::string& name) {
 void beginExtraction(Program& program, ExtractionRecord& record, const std::string& name) {
   SharedState& state = program.state;
   state.routineCount = 0;
-  state.inRoutine = 0;
   // A routine file can have the source's name only in the source's own
   // directory; elsewhere the source is told apart by what it is alone.
   record.start(program.files.output().isCurrent() ? std::string_view(name)
@@ -52,14 +51,12 @@ constexpr std::string_view kFunctionFooter = "'>  End of Function  <";
 
 // A routine's first line, in state.currentLine: counts the routine, opens
 // its routine file and writes the header from a copy of the line kept in
-// `firstLine` (a buffer the caller reuses).  Leaves state.currentLine ""
-// and state.inRoutine 1.
+// `firstLine` (a buffer the caller reuses).  Leaves state.currentLine "".
 void beginRoutine(Program& program, ExtractionRecord& record, RoutineKind kind,
                   std::string& firstLine) {
   SharedState& state = program.state;
   firstLine.assign(state.currentLine);
   countRoutine(state);
-  state.inRoutine = 1;
   if (kind == RoutineKind::Sub)
     openSubFile(program, record);
   else
@@ -67,21 +64,20 @@ void beginRoutine(Program& program, ExtractionRecord& record, RoutineKind kind,
   writeRoutineHeader(program, firstLine);
 }
 
-// Writes `footer`, closes the routine file, leaves state.inRoutine 0.
+// Writes `footer` and closes the routine file.
 void endRoutine(Program& program, std::string_view footer) {
   SharedState& state = program.state;
   program.files.writeLine(state.outputChannel, footer);
   program.files.closeChannel(state.outputChannel);
-  state.inRoutine = 0;
 }
 
-// A routine file still open (its routine had no end line) is closed as it
-// stands, without a footer, and receives nothing more.
+// The routine file of a routine that the splitter says had no end line
+// (a new routine began, or the source ended) is closed as it stands,
+// without a footer, and receives nothing more.  Whether a routine is
+// open is the splitter's to know: its routine file is open exactly then,
+// since a routine file that could not be opened ends the extraction.
 void closeUnendedRoutine(Program& program) {
-  SharedState& state = program.state;
-  if (state.inRoutine != 1) return;
-  program.files.closeChannel(state.outputChannel);
-  state.inRoutine = 0;
+  program.files.closeChannel(program.state.outputChannel);
 }
 
 // Carries out `actions` on the line just read, `line`, in their order:

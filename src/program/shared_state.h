@@ -20,7 +20,6 @@ struct SharedState {
   std::int16_t routineCount = 0;
   std::int16_t inputChannel = 0;
   std::int16_t outputChannel = 0;
-  std::int16_t inRoutine = 0;
   std::int16_t listToScreen = 0;
   std::int16_t badName = 0;
   std::int16_t fileFound = 0;

@@ -126,7 +126,8 @@ TEST(ExtractAll, NestedUnendedAndStrayLines) {
       EXPECT_EQ(rig.dir.read(name), expected) << name;
     }
     EXPECT_EQ(rig.report.files, names);
-    EXPECT_EQ(rig.program.state.inRoutine, 0);
+    // No routine file (nor the source) is left open.
+    EXPECT_EQ(rig.program.files.freeChannel(), 1);
   }
 }
 

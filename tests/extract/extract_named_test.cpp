@@ -75,7 +75,8 @@ TEST(ExtractNamed, WantedRoutinesAndTheirFiles) {
     EXPECT_EQ(rig.clicks(), static_cast<int>(names.size()));
     EXPECT_EQ(rig.report.messages, Files{"* COMPLETED!! *"});
     EXPECT_EQ(rig.program.exitStatus, 0);
-    EXPECT_EQ(rig.program.state.inRoutine, 0);
+    // No routine file (nor the source) is left open.
+    EXPECT_EQ(rig.program.files.freeChannel(), 1);
   }
 }
 

@@ -301,12 +301,10 @@ TEST(EachOnATerminal, TheMenuWritesIntoTheOutputDirectory) {
   const auto atMenu = [&] {
     return s.text(21, 4, 12) == "Enter Basic " && s.text(21, 61, 20) == std::string(20, ' ');
   };
-  ASSERT_TRUE(s.waitUntil(atMenu)) << s.screenDump();
-  s.settle();  // the menu throws away keys typed before it reads
+  ASSERT_TRUE(s.waitForKeyWait(atMenu)) << s.screenDump();
   s.send("b\r");
   ASSERT_TRUE(s.waitForText(18, 30, "* COMPLETED!! *")) << s.screenDump();
-  ASSERT_TRUE(s.waitUntil(atMenu)) << s.screenDump();
-  s.settle();
+  ASSERT_TRUE(s.waitForKeyWait(atMenu)) << s.screenDump();
   s.send("Q\r");
   const auto end = s.waitForExit();
   ASSERT_TRUE(end.has_value()) << s.screenDump();

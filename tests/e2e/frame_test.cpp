@@ -230,8 +230,7 @@ class FrameTest : public ::testing::TestWithParam<TerminalKind> {};
 TEST_P(FrameTest, TitleAtTheMenu) {
   const TerminalKind& kind = GetParam();
   PtySession s(optionsFor(kind));
-  ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
-  s.settle();
+  ASSERT_TRUE(s.waitForKeyWait([&] { return atMenu(s); })) << s.screenDump();
   expectTitle(s, kind, 1);
   if (kind.rows == 25 && kind.colours != 0) {
     for (int c = 1; c <= 80; ++c) EXPECT_EQ(s.cell(25, c).bgPc(), kBlue) << "row 25 col " << c;
@@ -292,8 +291,7 @@ TEST_P(EndBySignalTest, RestoresTheTerminalAndEndsBySignal) {
     options.env["ASAN_OPTIONS"] = std::string(asan != nullptr ? asan : "") + ":handle_segv=0";
   }
   PtySession s(options);
-  ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
-  s.settle();
+  ASSERT_TRUE(s.waitForKeyWait([&] { return atMenu(s); })) << s.screenDump();
   s.sendSignal(sig);
   expectEndedBySignal(s, sig);
 }
@@ -415,8 +413,7 @@ TEST(SmallWindowTest, SaysTheSizeItNeedsThenDrawsTheWholeScreen) {
   ASSERT_TRUE(s.waitForText(1, 1, "Kestrin needs a window of 80 x 24; this one is 60 x 20"))
       << s.screenDump();
   s.resize(25, 80);
-  ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
-  s.settle();
+  ASSERT_TRUE(s.waitForKeyWait([&] { return atMenu(s); })) << s.screenDump();
   expectTitle(s, kTerminals[0], 1);
 
   // Made smaller at the menu, and a key typed meanwhile.
@@ -424,7 +421,7 @@ TEST(SmallWindowTest, SaysTheSizeItNeedsThenDrawsTheWholeScreen) {
   ASSERT_TRUE(s.waitForText(1, 1, "Kestrin needs a window of 80 x 24; this one is 80 x 23"))
       << s.screenDump();
   s.send("Q");
-  s.settle();
+  ASSERT_TRUE(s.waitForKeyWait()) << s.screenDump();
   s.resize(25, 80);
   ASSERT_TRUE(s.waitUntil([&] { return atMenu(s) && s.text(21, 61, 1) == "Q"; })) << s.screenDump();
   expectTitle(s, kTerminals[0], 1);
@@ -446,8 +443,7 @@ bool atMenuIn24Rows(const PtySession& s) {
 
 // Back at the menu, Q ends the program with status 0.
 void quitFromTheMenuIn24Rows(PtySession& s) {
-  ASSERT_TRUE(s.waitUntil([&] { return atMenuIn24Rows(s); })) << s.screenDump();
-  s.settle();  // the menu throws away keys typed before it reads
+  ASSERT_TRUE(s.waitForKeyWait([&] { return atMenuIn24Rows(s); })) << s.screenDump();
   s.send("Q\r");
   const auto end = s.waitForExit();
   ASSERT_TRUE(end.has_value()) << s.screenDump();
@@ -461,8 +457,7 @@ TEST(Window24Test, AWholeRunAt80x24) {
   options.rows = 24;
   options.dir = dir.path();
   PtySession s(options);
-  ASSERT_TRUE(s.waitUntil([&] { return atMenuIn24Rows(s); })) << s.screenDump();
-  s.settle();  // the menu throws away keys typed before it reads
+  ASSERT_TRUE(s.waitForKeyWait([&] { return atMenuIn24Rows(s); })) << s.screenDump();
   expectTitle(s, kTerminals[0], 0);  // title row 1 is left out
   EXPECT_EQ(s.screenDump().find("needs a window"), std::string::npos);
   EXPECT_EQ(s.cursorRow(), 20);
@@ -474,16 +469,14 @@ TEST(Window24Test, AWholeRunAt80x24) {
   ASSERT_TRUE(s.waitForText(22, 18, kBackToMenu)) << s.screenDump();
   EXPECT_EQ(s.rowText(13), " Gathering information from current directory...");
   EXPECT_EQ(s.rowText(15), "demo.bas       sorting.bas    strings.bas");
-  s.settle();
+  ASSERT_TRUE(s.waitForKeyWait()) << s.screenDump();
   s.send("x");
-  ASSERT_TRUE(s.waitUntil([&] { return atMenuIn24Rows(s); })) << s.screenDump();
-  s.settle();
+  ASSERT_TRUE(s.waitForKeyWait([&] { return atMenuIn24Rows(s); })) << s.screenDump();
 
   // An extraction, its summary, and the menu again.
   s.send("demo\r");
   ASSERT_TRUE(s.waitForText(17, 30, "* COMPLETED!! *")) << s.screenDump();
-  ASSERT_TRUE(s.waitUntil([&] { return atMenuIn24Rows(s); })) << s.screenDump();
-  s.settle();
+  ASSERT_TRUE(s.waitForKeyWait([&] { return atMenuIn24Rows(s); })) << s.screenDump();
   for (const char* name : {"ShowMenu.bas", "PrintRep.bas", "Balance#.bas", "Max%.bas"})
     EXPECT_TRUE(dir.exists(name)) << name;
 
@@ -494,7 +487,7 @@ TEST(Window24Test, AWholeRunAt80x24) {
   ASSERT_TRUE(s.waitForText(22, 19, kBackToMenu)) << s.screenDump();
   EXPECT_EQ(s.rowText(12), " Processing demo.bas to display subs and functions names...");
   EXPECT_EQ(s.text(14, 2, 13), "SUB: ShowMenu");
-  s.settle();
+  ASSERT_TRUE(s.waitForKeyWait()) << s.screenDump();
   s.send(" ");
 
   // The quit: the farewell band one row up, the shell below it.
@@ -512,8 +505,7 @@ TEST(Window24Test, AResizeBetween24And25RowsRedrawsAtOnce) {
   SessionOptions options = optionsFor(kTerminals[0]);
   options.rows = 24;
   PtySession s(options);
-  ASSERT_TRUE(s.waitUntil([&] { return atMenuIn24Rows(s); })) << s.screenDump();
-  s.settle();
+  ASSERT_TRUE(s.waitForKeyWait([&] { return atMenuIn24Rows(s); })) << s.screenDump();
   s.send("de");
   ASSERT_TRUE(s.waitForText(20, 61, "de")) << s.screenDump();
 
@@ -556,17 +548,19 @@ TEST(PaddingTest, PaddedCapabilitiesNeverShowTheirPadding) {
 // control sends it: the screen comes back and the program goes on.
 TEST(SuspendTest, SigcontBringsTheScreenBack) {
   PtySession s(optionsFor(kTerminals[0]));
-  ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
-  s.settle();
+  ASSERT_TRUE(s.waitForKeyWait([&] { return atMenu(s); })) << s.screenDump();
   s.send("\x1a");  // Ctrl+Z: SIGTSTP from the terminal
-  s.settle();
+  // The terminal given back, the program stops (or, orphaned as here,
+  // without a parent in its session to continue it, waits for SIGCONT).
+  ASSERT_TRUE(s.waitUntil([&] { return s.stopped() || (!s.altScreen() && s.waitsForKey()); }))
+      << s.screenDump();
   s.sendSignal(SIGCONT);
   // SIGTSTP and SIGCONT at once: the stop is over before it is acted on.
   s.sendSignal(SIGTSTP);
   s.sendSignal(SIGCONT);
-  s.settle();
+  // The screen given back left the menu; drawn again, it waits there.
+  ASSERT_TRUE(s.waitForKeyWait([&] { return atMenu(s); })) << s.screenDump();
   EXPECT_FALSE(s.stopped());
-  ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
   expectTitle(s, kTerminals[0], 1);
   s.send("Q\r");
   const auto end = s.waitForExit();
@@ -649,10 +643,9 @@ std::chrono::nanoseconds cpuTimeOf(pid_t pid) {
 // program waiting at the menu uses next to no CPU time.
 TEST(SignalWakeTest, TheWaitAfterAResizeIsIdle) {
   PtySession s(optionsFor(kTerminals[0]));
-  ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
-  s.settle();
+  ASSERT_TRUE(s.waitForKeyWait([&] { return atMenu(s); })) << s.screenDump();
   s.resize(30, 100);
-  s.settle();  // the screen drawn again
+  ASSERT_TRUE(s.waitForKeyWait()) << s.screenDump();  // the screen drawn again
   ASSERT_TRUE(atMenu(s)) << s.screenDump();
   const auto usedBefore = cpuTimeOf(s.pid());
   const auto start = std::chrono::steady_clock::now();

@@ -21,9 +21,10 @@ inline bool atMenu(const PtySession& s) {
 
 // From the menu: L, then `source`, until the routine listing waits for
 // its key.  Keys typed before the prompt reads its line are thrown away,
-// so each waits until the screen stands still.
+// so each waits until the program waits for them.
 inline ::testing::AssertionResult listRoutinesOnScreen(PtySession& s, const std::string& source) {
-  s.settle();
+  if (!s.waitForKeyWait([&] { return atMenu(s); }))
+    return ::testing::AssertionFailure() << "the menu never waited for a key\n" << s.screenDump();
   s.send("L\r");
   if (!s.waitForText(17, 1, " or [ENTER] to list files: "))
     return ::testing::AssertionFailure() << "no prompt for the file name\n" << s.screenDump();
@@ -37,11 +38,11 @@ inline ::testing::AssertionResult listRoutinesOnScreen(PtySession& s, const std:
 // must end with status 0.
 inline ::testing::AssertionResult quitAfterListing(PtySession& s) {
   // Only a key pressed while the listing waits ends it.
-  s.settle();
+  if (!s.waitForKeyWait())
+    return ::testing::AssertionFailure() << "the listing never waited for a key\n" << s.screenDump();
   s.send(" ");
-  if (!s.waitUntil([&] { return atMenu(s); }))
+  if (!s.waitForKeyWait([&] { return atMenu(s); }))
     return ::testing::AssertionFailure() << "the menu never came back\n" << s.screenDump();
-  s.settle();
   s.send("Q\r");
   const auto end = s.waitForExit();
   if (!end) return ::testing::AssertionFailure() << "no end\n" << s.screenDump();

@@ -43,8 +43,7 @@ bool atMenu(const PtySession& s) {
 
 // Back at the menu, Q ends the program with status 0.
 void quitFromTheMenu(PtySession& s) {
-  ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
-  s.settle();  // the menu throws away keys typed before it reads
+  ASSERT_TRUE(s.waitForKeyWait([&] { return atMenu(s); })) << s.screenDump();
   s.send("Q\r");
   const auto end = s.waitForExit();
   ASSERT_TRUE(end.has_value()) << s.screenDump();
@@ -59,8 +58,7 @@ int colourOf(const PtySession& s, int row, int col, std::string_view text) {
 TEST(MenuTest, AUserListsExtractsListsRoutinesAndQuits) {
   DemoSession demo;
   PtySession& s = *demo.session;
-  ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
-  s.settle();  // the menu throws away keys typed before it reads
+  ASSERT_TRUE(s.waitForKeyWait([&] { return atMenu(s); })) << s.screenDump();
 
   // Enter alone lists the .bas files, five to a row of 15 columns.
   s.send("\r");
@@ -74,8 +72,7 @@ TEST(MenuTest, AUserListsExtractsListsRoutinesAndQuits) {
 
   // A key brings the menu back, and is not typed into the prompt.
   s.send("x");
-  ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
-  s.settle();
+  ASSERT_TRUE(s.waitForKeyWait([&] { return atMenu(s); })) << s.screenDump();
   EXPECT_TRUE(atMenu(s)) << s.screenDump();
 
   // A name typed at the prompt is echoed in yellow and extracted; the
@@ -87,8 +84,7 @@ TEST(MenuTest, AUserListsExtractsListsRoutinesAndQuits) {
   ASSERT_TRUE(s.waitUntil([&] { return demo.dir.exists("Max%.bas"); })) << s.screenDump();
   // The summary first, so that the menu waited for is the one after it.
   ASSERT_TRUE(s.waitForText(18, 30, "* COMPLETED!! *")) << s.screenDump();
-  ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
-  s.settle();  // the menu throws away keys typed before it reads
+  ASSERT_TRUE(s.waitForKeyWait([&] { return atMenu(s); })) << s.screenDump();
   for (const char* name : {"ShowMenu.bas", "PrintRep.bas", "Balance#.bas"}) {
     EXPECT_TRUE(demo.dir.exists(name)) << name;
   }
@@ -113,10 +109,9 @@ TEST(MenuTest, AUserListsExtractsListsRoutinesAndQuits) {
     EXPECT_EQ(colourOf(s, 15, e.col, e.text), kYellow) << e.text;
   }
   // Only a key pressed while the listing waits ends it.
-  s.settle();
+  ASSERT_TRUE(s.waitForKeyWait()) << s.screenDump();
   s.send(" ");
-  ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
-  s.settle();  // the menu throws away keys typed before it reads
+  ASSERT_TRUE(s.waitForKeyWait([&] { return atMenu(s); })) << s.screenDump();
 
   // Q: the farewell, and the shell gets its terminal back with status 0.
   s.send("Q\r");
@@ -142,8 +137,7 @@ TEST(MenuTest, ALongDirectoryIsListedPageByPage) {
   SessionOptions options;
   options.dir = dir.path();
   PtySession s(options);
-  ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
-  s.settle();  // the menu throws away keys typed before it reads
+  ASSERT_TRUE(s.waitForKeyWait([&] { return atMenu(s); })) << s.screenDump();
 
   // The names shown from row 16 on, in five columns of 15.
   auto namesShown = [&] {
@@ -160,7 +154,7 @@ TEST(MenuTest, ALongDirectoryIsListedPageByPage) {
 
   s.send("\r");
   ASSERT_TRUE(s.waitForText(23, 18, kMore)) << s.screenDump();
-  s.settle();
+  ASSERT_TRUE(s.waitForKeyWait()) << s.screenDump();
   EXPECT_EQ(namesShown(), std::vector<std::string>(names.begin(), names.begin() + 35))
       << s.screenDump();
   EXPECT_EQ(s.cell(23, 18).fgPc(), kLightRed);
@@ -176,8 +170,7 @@ TEST(MenuTest, ALongDirectoryIsListedPageByPage) {
   // The key that turned the page did not end the listing; this one does,
   // and reaches no prompt.
   s.send("y");
-  ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
-  s.settle();
+  ASSERT_TRUE(s.waitForKeyWait([&] { return atMenu(s); })) << s.screenDump();
   EXPECT_TRUE(atMenu(s)) << s.screenDump();
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                           std::filesystem::directory_iterator{}),
@@ -210,8 +203,7 @@ TEST_P(RoutineGridTest, IsReadPageByPage) {
   SessionOptions options;
   options.dir = dir.path();
   PtySession s(options);
-  ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
-  s.settle();  // the menu throws away keys typed before it reads
+  ASSERT_TRUE(s.waitForKeyWait([&] { return atMenu(s); })) << s.screenDump();
   s.send("L\r");
   ASSERT_TRUE(s.waitForText(17, 1, " or [ENTER] to list files: ")) << s.screenDump();
   s.send("grid\r");
@@ -235,7 +227,8 @@ TEST_P(RoutineGridTest, IsReadPageByPage) {
       return s.text(15, 2, static_cast<int>(firstEntry.size())) == firstEntry &&
              s.text(promptRow, 19, cellsOf(prompt)) == prompt;
     })) << s.screenDump();
-    s.settle();  // only a key pressed while the page waits turns it
+    // Only a key pressed while the page waits turns it.
+    ASSERT_TRUE(s.waitForKeyWait()) << s.screenDump();
     EXPECT_EQ(s.rowText(1), topBar) << s.screenDump();
     EXPECT_EQ(s.rowText(13), " Processing grid.bas to display subs and functions names...");
     std::vector<std::string> shown;
@@ -289,13 +282,12 @@ TEST(MenuTest, AnUnreadableDirectorySaysWhy) {
         std::filesystem::permissions(*dir, std::filesystem::perms(0700), ignored);
       });
   PtySession s(options);
-  ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
-  s.settle();  // the menu throws away keys typed before it reads
+  ASSERT_TRUE(s.waitForKeyWait([&] { return atMenu(s); })) << s.screenDump();
   s.send("\r");
   ASSERT_TRUE(s.waitForText(23, 18, kBackToMenu)) << s.screenDump();
   EXPECT_EQ(s.rowText(16), " This directory cannot be read: Permission denied") << s.screenDump();
   EXPECT_EQ(s.cell(16, 2).fgPc(), kLightRed);
-  s.settle();
+  ASSERT_TRUE(s.waitForKeyWait()) << s.screenDump();
   s.send("x");
   quitFromTheMenu(s);
 }
@@ -319,8 +311,7 @@ TEST_P(RefusedAnswerTest, ShowsItsMessage) {
   const RefusedAnswer& c = GetParam();
   DemoSession demo;
   PtySession& s = *demo.session;
-  ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
-  s.settle();  // the menu throws away keys typed before it reads
+  ASSERT_TRUE(s.waitForKeyWait([&] { return atMenu(s); })) << s.screenDump();
   s.send(std::string(c.typed) + "\r");
   ASSERT_TRUE(s.waitForText(c.row, c.col, c.message)) << s.screenDump();
   EXPECT_EQ(colourOf(s, c.row, c.col, c.message), c.colour);
@@ -389,8 +380,7 @@ TEST(MenuTest, SilentKeysBeepAtThePrompt) {
   };
   DemoSession demo;
   PtySession& s = *demo.session;
-  ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
-  s.settle();  // the menu throws away keys typed before it reads
+  ASSERT_TRUE(s.waitForKeyWait([&] { return atMenu(s); })) << s.screenDump();
   s.send("ab");
   ASSERT_TRUE(s.waitForText(21, 61, "ab")) << s.screenDump();
   ASSERT_TRUE(s.waitUntil([&] { return s.cursorCol() == 63; })) << s.screenDump();
@@ -418,14 +408,13 @@ TEST(MenuTest, SilentKeysBeepAtThePrompt) {
 TEST(MenuTest, CtrlCWhileTypingEndsAfterAKey) {
   DemoSession demo;
   PtySession& s = *demo.session;
-  ASSERT_TRUE(s.waitUntil([&] { return atMenu(s); })) << s.screenDump();
-  s.settle();  // the menu throws away keys typed before it reads
+  ASSERT_TRUE(s.waitForKeyWait([&] { return atMenu(s); })) << s.screenDump();
   s.send("de");
   ASSERT_TRUE(s.waitForText(21, 61, "de")) << s.screenDump();
   s.send("\x03");
   ASSERT_TRUE(s.waitForText(21, 63, "*Break*")) << s.screenDump();
   ASSERT_TRUE(s.waitForText(22, 1, "Hit any key to return to system")) << s.screenDump();
-  s.settle();
+  ASSERT_TRUE(s.waitForKeyWait()) << s.screenDump();
   s.send("x");
   const auto end = s.waitForExit();
   ASSERT_TRUE(end.has_value()) << s.screenDump();

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -420,14 +421,16 @@ void PtySession::resize(int rows, int cols) {
   if (ioctl(master_, TIOCSWINSZ, &size) < 0) fail("TIOCSWINSZ");
 }
 
-bool PtySession::stopped() const {
+char PtySession::state() const {
   std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
   std::string line;
   std::getline(stat, line);
   // "pid (name) S ...": the state follows the name's closing parenthesis.
   const std::size_t close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T';
+  return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : '?';
 }
+
+bool PtySession::stopped() const { return state() == 'T'; }
 
 bool PtySession::pump(milliseconds wait) {
   pollfd p{master_, POLLIN, 0};
@@ -463,6 +466,64 @@ bool PtySession::waitForText(int row, int col, std::string_view utf8, millisecon
     if ((c & 0xC0) != 0x80) ++cells;
   }
   return waitUntil([&] { return text(row, col, cells) == utf8; }, timeout);
+}
+
+bool PtySession::waitsForKey() const {
+  if (pid_ <= 0 || exit_ || state() != 'S') return false;  // asleep, neither stopped nor ended
+  // Typed bytes the program has not read yet.
+  int unread = 0;
+  if (ioctl(slave_, FIONREAD, &unread) < 0 || unread != 0) return false;
+  // The system call the program sleeps in, as the kernel tells it:
+  // "NUMBER ARG1 ... ARG6 SP PC", or "running" while it runs (a signal
+  // or a key that has woken it counts as running).
+  std::ifstream file("/proc/" + std::to_string(pid_) + "/syscall");
+  long number = -1;
+  std::array<unsigned long long, 6> args{};
+  if (!(file >> number)) return false;
+  for (auto& arg : args) file >> std::hex >> arg;
+  if (!file) return false;
+  const auto timeoutArg = [&](int i) { return static_cast<std::uint32_t>(args[i]); };
+  switch (number) {
+#ifdef SYS_poll
+    case SYS_poll:  // poll(fds, nfds, timeout): -1 waits for ever
+      return timeoutArg(2) == 0xFFFFFFFFu;
+#endif
+    case SYS_ppoll:  // ppoll(fds, nfds, timeout, mask): no timeout waits for ever
+      return args[2] == 0;
+#ifdef SYS_select
+    case SYS_select:
+#endif
+    case SYS_pselect6:  // (n, read, write, except, timeout, ...)
+      return args[4] == 0;
+    case SYS_read:  // a blocking read of the terminal
+      return args[0] == 0;
+    default:
+      return false;
+  }
+}
+
+void PtySession::readAll() {
+  // A read that finds nothing has the kernel pass on first what the
+  // program's side of the pseudo-terminal still holds: once it fails with
+  // EAGAIN, everything written before it has been read.
+  std::array<char, 65536> buffer;
+  for (;;) {
+    const ssize_t n = ::read(master_, buffer.data(), buffer.size());
+    if (n <= 0) break;
+    const std::string_view bytes(buffer.data(), static_cast<std::size_t>(n));
+    transcript_.append(bytes);
+    view_.feed(bytes);
+  }
+}
+
+bool PtySession::waitForKeyWait(const std::function<bool()>& shown, milliseconds timeout) {
+  return waitUntil(
+      [&] {
+        if (!shown() || !waitsForKey()) return false;
+        readAll();  // what the program drew before it began to wait
+        return shown() && waitsForKey();
+      },
+      timeout);
 }
 
 void PtySession::settle(milliseconds quiet) {

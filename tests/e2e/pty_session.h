@@ -178,8 +178,21 @@ class PtySession {
   // Waits for `utf8` at `row`, `col` (counted from 1).
   bool waitForText(int row, int col, std::string_view utf8,
                    milliseconds timeout = kDefaultWait);
+  // Waits until `shown` holds and the program then waits for a key: it
+  // sleeps reading its terminal with no time limit, every byte typed so
+  // far read, and all it wrote before is read here and on the screen.
+  // Keys sent after it reach that wait, never a clearing of keys typed
+  // ahead (the menu throws away keys typed before its prompt reads), and
+  // the screen stands as the program left it.  `shown` should hold only
+  // once what was sent before has been acted on, so that the wait is the
+  // one that follows it.
+  bool waitForKeyWait(const std::function<bool()>& shown = [] { return true; },
+                      milliseconds timeout = kDefaultWait);
+  // Whether the program sleeps reading its terminal without a time limit,
+  // with nothing typed left unread.
+  bool waitsForKey() const;
   // Reads whatever output comes within `quiet` of the last.
-  void settle(milliseconds quiet = milliseconds(150));
+  void settle(milliseconds quiet);
   // Waits for the program to end, reading its output meanwhile.  A
   // program still running at `timeout`, or one that a sanitizer stopped,
   // fails the test with a message that says so.
@@ -211,6 +224,8 @@ class PtySession {
 
  private:
   bool pump(milliseconds wait);  // true when some output was read
+  char state() const;            // the process's state letter, as /proc tells it
+  void readAll();                // reads every byte the program has written
   void answer(std::string_view bytes);
 
   std::optional<ScratchDirectory> scratch_;

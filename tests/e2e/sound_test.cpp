@@ -3,8 +3,10 @@
 // asked for on a machine that may have none, puts nothing on the screen.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "e2e/pty_session.h"
@@ -43,7 +45,7 @@ TEST(SoundTest, TheRecordingHoldsTheTitleChime) {
   options.env["KESTRIN_WAV"] = (dir.path() / "chime.wav").string();
   PtySession s(options);
   ASSERT_TRUE(s.waitForText(21, 4, "Enter Basic Program File Name")) << s.screenDump();
-  s.settle();
+  ASSERT_TRUE(s.waitForKeyWait()) << s.screenDump();
   // Whatever the sound library thinks of this machine stays off the screen.
   EXPECT_EQ(s.screenDump().find("ALSA"), std::string::npos) << s.screenDump();
   s.send("Q\r");
@@ -82,7 +84,7 @@ TEST(SoundTest, TheRecordingHoldsTheWholeFarewellChime) {
   options.env["KESTRIN_WAV"] = (dir.path() / "chime.wav").string();
   PtySession s(options);
   ASSERT_TRUE(s.waitForText(21, 4, "Enter Basic Program File Name")) << s.screenDump();
-  s.settle();
+  ASSERT_TRUE(s.waitForKeyWait()) << s.screenDump();
   s.send("Q\r");
   const auto end = s.waitForExit();
   ASSERT_TRUE(end.has_value()) << s.screenDump();
@@ -114,7 +116,12 @@ TEST(SoundTest, TheRecordingIsWrittenWhenASignalEndsKestrin) {
   options.env["KESTRIN_WAV"] = (dir.path() / "chime.wav").string();
   PtySession s(options);
   ASSERT_TRUE(s.waitForText(21, 4, "Enter Basic Program File Name")) << s.screenDump();
-  s.settle();
+  ASSERT_TRUE(s.waitForKeyWait()) << s.screenDump();
+  // The chime is timed on the clock: the program goes on to the prompt
+  // once its last tone has begun, and the recording ends where the signal
+  // finds it.  The chime's own length (8 tones of 227 frames, 41 ms) from
+  // now is past its end, however slow the machine.
+  std::this_thread::sleep_for(std::chrono::microseconds(8 * 227 * 1'000'000LL / 44'100 + 1));
   s.sendSignal(SIGTERM);
   const auto end = s.waitForExit();
   ASSERT_TRUE(end.has_value()) << s.screenDump();

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <fstream>
+#include <string>
+
 namespace kestrin::e2e {
 namespace {
 
@@ -68,6 +71,26 @@ TEST(PtySessionTest, ReadsGlyphsCursorAndExitStatus) {
   ASSERT_TRUE(end.has_value());
   EXPECT_TRUE(end->exited);
   EXPECT_EQ(end->status, 3);
+}
+
+// A wait for a key is told from other sleeps: a program asleep reading
+// its terminal waits for one; a program asleep for a time does not.
+TEST(PtySessionTest, TellsAWaitForAKeyFromOtherSleeps) {
+  PtySession reader(shell("printf 'ready'; read line; printf ' got'"));
+  ASSERT_TRUE(reader.waitForKeyWait([&] { return reader.text(1, 1, 5) == "ready"; }))
+      << reader.screenDump();
+  reader.send("x\n");
+  ASSERT_TRUE(reader.waitForText(2, 1, " got")) << reader.screenDump();  // below the echoed line
+
+  PtySession sleeper(shell("exec sleep 30"));
+  const auto asleep = [&] {
+    std::ifstream comm("/proc/" + std::to_string(sleeper.pid()) + "/comm");
+    std::string name;
+    return std::getline(comm, name) && name == "sleep" && !sleeper.waitsForKey();
+  };
+  // Asleep in its own time: never taken for a wait for a key.
+  ASSERT_TRUE(sleeper.waitUntil(asleep));
+  for (int i = 0; i < 20; ++i) EXPECT_FALSE(sleeper.waitsForKey());
 }
 
 TEST(PtySessionTest, TellsAnEndBySignal) {

@@ -41,22 +41,6 @@ constexpr option kLongOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-// The long option that `arg` ("--name" or "--name=value") abbreviates
-// when it fits more than one: its words, or nothing.
-std::string ambiguity(std::string_view arg) {
-  std::string_view name = arg.substr(2, arg.find('=') == std::string_view::npos ? arg.npos : arg.find('=') - 2);
-  std::string fits;
-  int count = 0;
-  for (const option& o : kLongOptions) {
-    if (o.name == nullptr || !std::string_view(o.name).starts_with(name)) continue;
-    if (std::string_view(o.name) == name) return {};
-    fits += std::string(" '--") + o.name + "'";
-    ++count;
-  }
-  if (count < 2) return {};
-  return "option '" + std::string(arg.substr(0, name.size() + 2)) + "' is ambiguous; possibilities:" + fits;
-}
-
 // The refusals of options that are each well formed but do not make a
 // run together.
 std::string refusedCombination(const Options& options) {
@@ -132,9 +116,8 @@ Options parseOptions(const std::vector<std::string>& args) {
                     std::string("option '") +
                         (optopt == kDirectory ? "-C" : arg.starts_with("--") ? "--output" : "-o") +
                         "' needs a directory");
+      case kUnknown:  // an unknown option, or a value given to one that takes none
       default:
-        if (const std::string words = ambiguity(arg); arg.starts_with("--") && !words.empty())
-          return stop(Options::Action::kRefuse, words);
         return stop(Options::Action::kRefuse, "unknown option '" + std::string(arg) + "'");
     }
   }

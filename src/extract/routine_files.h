@@ -14,14 +14,17 @@ class ExtractionRecord;
 // state.currentLine, from where the recogniser says its name begins), the
 // file opened on state.outputChannel, the header.
 //
-// A routine file never replaces the source file being read, a routine
-// file written earlier in the same extraction (`record`), a
-// symbolic link, anything else that is no regular file, a file that may
-// not be written, or a non-empty file that does not begin with a routine
-// header ("'> "): the routine then gets the first free name among its
-// stem numbered 2, 3, ... (Init2, ReportH2, Report10).  A routine file
-// takes the line end of the source (state.inputChannel).  Every file
-// opened is told to program.report under its name in the directory.
+// A routine file goes into the output's folder (the current directory,
+// or the one of -o), opened there by its guarded open.  It never replaces
+// the source file being read, a routine file written earlier in the same
+// extraction (`record`), a symbolic link, anything else that is no
+// regular file, a file of more than one link, a file that may not be
+// written, or a non-empty file that does not begin with a routine header
+// ("'> "): the routine then gets the first free name among its stem
+// numbered 2, 3, ... (Init2, ReportH2, Report10).  A routine file takes
+// the line end of the source (state.inputChannel).  Every file opened is
+// told to program.report under its name in the directory, as the user
+// reaches it (DIR/NAME with -o).
 void openSubFile(Program& program, ExtractionRecord& record);
 void openFunctionFile(Program& program, ExtractionRecord& record);
 void makeOutputName(Program& program);

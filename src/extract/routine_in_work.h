@@ -26,8 +26,9 @@ void beginExtraction(Program& program, ExtractionRecord& record, const std::stri
 
 // The opening of the source `name` on state.inputChannel, as every
 // reading of a source for routines does it: the source recorded in
-// `record`, and one reading of the directory serving every routine
-// file's name until the source is closed.
+// `record`, and one reading of the output's directory serving every
+// routine file's name until the source is closed (for a whole run of
+// several sources, --each: until the run ends).
 void openSourceForRoutines(Program& program, ExtractionRecord& record, const std::string& name);
 
 // Counts one more routine in state.routineCount.  The counter is a

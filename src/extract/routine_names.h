@@ -18,7 +18,7 @@ std::string nameBeforeFirstBlank(std::string_view rest);
 // the bare name has more than 4 characters; "/", "\" and every byte that
 // no file name may hold (control bytes, " + , : ; < = > [ ] |) turned
 // into "_", so that no routine's name can put its file outside the
-// current directory or be refused; "unknown" when nothing is left.
+// directory it goes into or be refused; "unknown" when nothing is left.
 std::string routineFileStem(std::string_view bare);
 
 // The file name for a bare name: its stem with ".bas" appended.

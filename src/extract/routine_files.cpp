@@ -92,7 +92,7 @@ void openRoutineFile(Program& program, ExtractionRecord& record, const Stretches
     state.currentLine.erase(0, routineNameOffset(state.currentLine));
   });
   atLine(at.takeName, [&] {
-    state.outputName = nameBeforeFirstBlank(state.currentLine);
+    state.outputName = bareRoutineName(state.currentLine);
   });
   const bool counted = atLine(at.checkName, [&] {
     if (state.outputName.empty()) state.outputName = kUnknownName;
@@ -132,7 +132,7 @@ void openFunctionFile(Program& program, ExtractionRecord& record) {
 std::string routineFileNameFor(Program& program, ExtractionRecord& record,
                                std::string_view firstLine) {
   SharedState& state = program.state;
-  state.outputName = nameBeforeFirstBlank(firstLine.substr(routineNameOffset(firstLine)));
+  state.outputName = bareRoutineName(firstLine.substr(routineNameOffset(firstLine)));
   if (state.outputName.empty()) state.outputName = kUnknownName;
   std::optional<FileFacts> facts;
   takeFirstFreeName(program, record, [&](const std::string& name) {

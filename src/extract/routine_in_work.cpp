@@ -46,8 +46,25 @@ void countRoutine(SharedState& state) {
 
 namespace {
 
-constexpr std::string_view kSubFooter = "'>  End of Subroutine  <";
-constexpr std::string_view kFunctionFooter = "'>  End of Function  <";
+// The footer that an end line of `kind` brings.
+std::string_view footerOf(RoutineKind kind) {
+  switch (kind) {
+    case RoutineKind::Sub:
+      return "'>  End of Subroutine  <";
+    case RoutineKind::Constructor:
+      return "'>  End of Constructor  <";
+    case RoutineKind::Destructor:
+      return "'>  End of Destructor  <";
+    case RoutineKind::Operator:
+      return "'>  End of Operator  <";
+    case RoutineKind::Property:
+      return "'>  End of Property  <";
+    case RoutineKind::Function:
+    case RoutineKind::Def:
+      break;
+  }
+  return "'>  End of Function  <";
+}
 
 // A routine's first line, in state.currentLine: counts the routine, opens
 // its routine file and writes the header from a copy of the line kept in
@@ -57,7 +74,7 @@ void beginRoutine(Program& program, ExtractionRecord& record, RoutineKind kind,
   SharedState& state = program.state;
   firstLine.assign(state.currentLine);
   countRoutine(state);
-  if (kind == RoutineKind::Sub)
+  if (endsLikeSub(kind))
     openSubFile(program, record);
   else
     openFunctionFile(program, record);
@@ -82,29 +99,31 @@ void closeUnendedRoutine(Program& program) {
 
 // Carries out `actions` on the line just read, `line`, in their order:
 // the unended routine file closed, the new one begun (its first line
-// taken into state.currentLine), the footer written, the line (or the
-// empty line 2) copied.
+// taken into state.currentLine), the line (or the empty line 2) copied,
+// the footer written.  A SUB, CONSTRUCTOR or DESTRUCTOR takes the
+// stretches of a SUB, the other kinds those of a FUNCTION.
 void workOnRoutineLine(Program& program, ExtractionRecord& record, const LineActions& actions,
                        const LineStretches& at, std::string_view line, std::string& firstLine) {
   SharedState& state = program.state;
   if (line.data() != state.currentLine.data()) state.currentLine.assign(line);
-  const bool sub = actions.kind == RoutineKind::Sub;
   if (actions.begin) {
-    atLine(sub ? at.subFirstLine : at.functionFirstLine, [&] {
+    atLine(endsLikeSub(actions.kind) ? at.subFirstLine : at.functionFirstLine, [&] {
       if (actions.closeUnended) closeUnendedRoutine(program);
       beginRoutine(program, record, actions.kind, firstLine);
     });
-  } else if (actions.end) {
-    atLine(sub ? at.subEndLine : at.functionEndLine, [&] {
-      if (actions.emptyLineBeforeFooter) program.files.writeLine(state.outputChannel, "");
-      endRoutine(program, sub ? kSubFooter : kFunctionFooter);
+  }
+  if (actions.copy != CopiedLine::kNothing) {
+    atLine(at.copy, [&] {
+      // The emptied first line is state.currentLine too: "" after the header.
+      program.files.writeLine(state.outputChannel, state.currentLine);
     });
   }
-  if (actions.copy == CopiedLine::kNothing) return;
-  atLine(at.copy, [&] {
-    // The emptied first line is state.currentLine too: "" after the header.
-    program.files.writeLine(state.outputChannel, state.currentLine);
-  });
+  if (actions.end) {
+    atLine(endsLikeSub(actions.endKind) ? at.subEndLine : at.functionEndLine, [&] {
+      if (actions.emptyLineBeforeFooter) program.files.writeLine(state.outputChannel, "");
+      endRoutine(program, footerOf(actions.endKind));
+    });
+  }
 }
 
 // The same, with the usual line (one that begins or ends nothing) done

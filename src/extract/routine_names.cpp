@@ -6,12 +6,12 @@
 
 namespace kestrin {
 
-std::string nameBeforeFirstBlank(std::string_view rest) {
-  const std::size_t blank = rest.find(' ');
-  std::string_view name = (blank == std::string_view::npos || blank == 0)
-                              ? rest
-                              : rest.substr(0, blank);
-  return std::string(name.substr(0, kBareNameLength));
+std::string_view wholeRoutineName(std::string_view rest) {
+  return rest.substr(0, rest.find_first_of(kNameEnds));
+}
+
+std::string bareRoutineName(std::string_view rest) {
+  return std::string(wholeRoutineName(rest).substr(0, kBareNameLength));
 }
 
 std::string routineFileStem(std::string_view bare) {

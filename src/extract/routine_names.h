@@ -9,10 +9,17 @@ namespace kestrin {
 // The longest bare routine name: the part of a file name before ".bas".
 inline constexpr std::size_t kBareNameLength = 8;
 
-// The bare name that a routine's first line gives, from the rest of the
-// line after its keyword: the characters before the first blank, or the
-// whole rest when it holds no blank or begins with one; cut to 8.
-std::string nameBeforeFirstBlank(std::string_view rest);
+// The bytes that end a routine's name on its first line: a blank, a tab,
+// "(", ":" (another statement follows) and "'" (a comment).
+inline constexpr std::string_view kNameEnds = " \t(:'";
+
+// The routine's whole name, from the rest of its first line after the
+// keyword and its blanks: the bytes before the first of kNameEnds.
+std::string_view wholeRoutineName(std::string_view rest);
+
+// The bare name that a routine's first line gives, from the same rest:
+// its whole name cut to 8 characters.
+std::string bareRoutineName(std::string_view rest);
 
 // The stem of a routine file's name for a bare name: dots removed when
 // the bare name has more than 4 characters; "/", "\" and every byte that

@@ -7,27 +7,84 @@
 namespace kestrin {
 
 LineActions RoutineSplitter::stepOnKeyword(std::string_view line, const RecognisedLine& seen) {
+  if (seen.kind == LineKind::kCommentStart) {
+    // Anywhere, in every other block too: what the comment holds is no code.
+    commentDepth_ = commentDepthAfter(line, 0);
+    return ordinaryLine();
+  }
   if (inLibrary_) {
     // Declarations: nothing begins or ends before the block's end.
     if (seen.kind == LineKind::kLibraryEnd) inLibrary_ = false;
     return ordinaryLine();
   }
+  if (inAsm_) {
+    // Machine code: only END ASM and the routine's end line act.
+    if (seen.kind == LineKind::kAsmEnd) inAsm_ = false;
+    if (seen.kind != LineKind::kEndLine) return ordinaryLine();
+    inAsm_ = false;
+  }
   switch (seen.kind) {
     case LineKind::kLibraryStart:
       inLibrary_ = true;
-      break;
+      return ordinaryLine();
+    case LineKind::kAsmStart:
+      // Outside a routine, ASM alone is a call, and opens nothing.
+      if (inRoutine_) inAsm_ = true;
+      return ordinaryLine();
     case LineKind::kFirstLine:
-      if (wanted(line)) return beginRoutine(seen.routine);
+      if ((!seen.onlyOutsideRoutine || !inRoutine_) && wanted(line))
+        return beginRoutine(line, seen.routine);
       break;
     case LineKind::kEndLine:
-      if (inRoutine_)
-        return endRoutine(seen.routine,
-                          seen.routine == RoutineKind::Sub && rules_.emptyLineBeforeSubFooter);
-      break;
+      if (inRoutine_) return endRoutine(seen.routine, false);
+      return ordinaryLine();
     default:
       break;
   }
+  // An ordinary line after all (a first line not taken, END ASM outside
+  // its block): its statements may still end the routine.
+  if (inRoutine_ && std::memchr(line.data(), ':', line.size()) != nullptr)
+    return statementsOf(line);
   return ordinaryLine();
+}
+
+LineActions RoutineSplitter::inCommentBlock(std::string_view line) {
+  commentDepth_ = commentDepthAfter(line, commentDepth_);
+  return ordinaryLine();
+}
+
+LineActions RoutineSplitter::statementsOf(std::string_view line) {
+  if (const std::optional<RoutineKind> kind = endStatementLast(line)) return endRoutine(*kind, true);
+  return ordinaryLine();
+}
+
+LineActions RoutineSplitter::beginRoutine(std::string_view line, RoutineKind kind) {
+  LineActions actions;
+  actions.closeUnended = inRoutine_;
+  actions.begin = true;
+  actions.kind = kind;
+  actions.copy = CopiedLine::kEmptyLine;
+  inRoutine_ = true;
+  if (std::memchr(line.data(), ':', line.size()) != nullptr) {
+    if (const std::optional<RoutineKind> endKind = endStatementLast(line)) {
+      // A routine of one line: header, empty line, footer, and no second
+      // empty line before a SUB's footer.
+      actions.end = true;
+      actions.endKind = *endKind;
+      inRoutine_ = false;
+    }
+  }
+  return actions;
+}
+
+LineActions RoutineSplitter::endRoutine(RoutineKind kind, bool copyLine) {
+  LineActions actions;
+  actions.end = true;
+  actions.emptyLineBeforeFooter = endsLikeSub(kind) && rules_.emptyLineBeforeSubFooter;
+  actions.endKind = kind;
+  actions.copy = copyLine ? CopiedLine::kLine : CopiedLine::kNothing;
+  inRoutine_ = false;
+  return actions;
 }
 
 // A plain search for a piece of text, as in the capitalised copy of the

@@ -4,13 +4,18 @@
 // writes nothing, opens nothing and draws nothing.
 //
 // Each line is told apart by the one recogniser (line_kinds.h): a first
-// line (SUB or FUNCTION), an end line (END SUB or END FUNCTION), the start
-// or end of a library block, or any other line.  A first line is written
-// as the routine file's header and then emptied, so the copy step writes
-// it as the empty line 2 of the file.  At most one of begin and end acts
-// on a line.  From a library block's start up to and including its end
-// no line begins or ends anything; inside a routine they are copied like
-// any line.
+// line, an end line, the start or end of a block (a library's
+// declarations, an ASM block, a comment block), or any other line.  A
+// first line is written as the routine file's header and then emptied,
+// so the copy step writes it as the empty line 2 of the file.  From a
+// library block's start up to and including its end, and from a comment
+// block's start to the line that closes it, no line begins or ends
+// anything; in an ASM block (inside a routine) only the routine's end
+// line acts, ending the block and the routine.  Inside a routine the
+// blocks' lines are copied like any line.  A line that holds a ":" and
+// begins nothing ends the routine open when its last statement is an end
+// statement (copied first); a first line whose last statement is one is
+// a routine of one line.
 //
 // The two extractions differ only in their rules (SplitRules): which
 // first lines are wanted, and whether an empty line goes before the
@@ -20,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "extract/line_kinds.h"
@@ -38,18 +44,22 @@ enum class CopiedLine : std::uint8_t {
 //      no end line) without a footer;
 //   2. begin: count a routine of `kind` and open its routine file, whose
 //      header is made from this line as read;
-//   3. end: write an empty line first when emptyLineBeforeFooter, then
-//      the footer of `kind` (the end line's kind, not the routine's: an
-//      END FUNCTION line ends a SUB with the function footer), and close
-//      the routine file;
-//   4. copy: write what `copy` says to the routine file in work.
-// begin and end never both hold; closeUnended holds only with begin.
+//   3. copy: write what `copy` says to the routine file in work;
+//   4. end: write an empty line first when emptyLineBeforeFooter, then
+//      the footer of `endKind` (the end line's kind, not the routine's:
+//      an END FUNCTION line ends a SUB with the function footer), and
+//      close the routine file.
+// closeUnended holds only with begin.  begin and end both hold on a
+// routine of one line (SUB K: DO: LOOP: END SUB): header, empty line,
+// footer.  end with the line copied before it is a line whose last
+// statement ends the routine (END IF: END SUB).
 struct LineActions {
   bool closeUnended = false;
   bool begin = false;
   bool end = false;
   bool emptyLineBeforeFooter = false;
-  RoutineKind kind = RoutineKind::Sub;  // begin: the routine's; end: the footer's
+  RoutineKind kind = RoutineKind::Sub;     // begin: the routine's
+  RoutineKind endKind = RoutineKind::Sub;  // end: the footer's
   CopiedLine copy = CopiedLine::kNothing;
 
   bool operator==(const LineActions&) const = default;
@@ -59,8 +69,9 @@ struct SplitRules {
   // The first lines wanted: every one when empty; else only those whose
   // capitalised form (a to z turned into A to Z) holds this text.
   std::string_view target;
-  // An empty line before the footer that an END SUB line brings (the
-  // named extraction writes one; END FUNCTION never has it).
+  // An empty line before the footer that an END SUB, END CONSTRUCTOR or
+  // END DESTRUCTOR line brings (the named extraction writes one; the
+  // other end lines never have it).
   bool emptyLineBeforeSubFooter = false;
 
   // The extraction of all routines.
@@ -75,10 +86,17 @@ class RoutineSplitter {
   explicit RoutineSplitter(SplitRules rules = SplitRules::everyRoutine()) : rules_(rules) {}
 
   // The actions for the next line of the source.  Cheap: no allocation
-  // and, for most lines, one look at their first byte that is no blank.
+  // and, for most lines, one look at their first byte that is no blank;
+  // inside a routine, one search for a ":" more.
   LineActions step(std::string_view line) {
+    if (commentDepth_ != 0) [[unlikely]] return inCommentBlock(line);
     const RecognisedLine seen = recogniseLine(line);
-    if (seen.kind == LineKind::kOther) [[likely]] return ordinaryLine();
+    if (seen.kind == LineKind::kOther) [[likely]] {
+      if (inRoutine_ && !inLibrary_ && !inAsm_ &&
+          std::memchr(line.data(), ':', line.size()) != nullptr) [[unlikely]]
+        return statementsOf(line);
+      return ordinaryLine();
+    }
     return stepOnKeyword(line, seen);
   }
 
@@ -89,6 +107,8 @@ class RoutineSplitter {
     const bool unended = inRoutine_;
     inRoutine_ = false;
     inLibrary_ = false;
+    inAsm_ = false;
+    commentDepth_ = 0;
     return unended;
   }
 
@@ -98,6 +118,11 @@ class RoutineSplitter {
  private:
   // step for a line of one of the kinds that matter.
   LineActions stepOnKeyword(std::string_view line, const RecognisedLine& seen);
+  // step for a line inside a comment block.
+  LineActions inCommentBlock(std::string_view line);
+  // step for a line that begins nothing and holds a ":": it ends the open
+  // routine when its last statement is an end statement.
+  LineActions statementsOf(std::string_view line);
   LineActions ordinaryLine() const {
     LineActions actions;
     actions.copy = inRoutine_ ? CopiedLine::kLine : CopiedLine::kNothing;
@@ -109,28 +134,16 @@ class RoutineSplitter {
   // The search in the capitalised line, capitalising as it compares.
   bool holdsTarget(std::string_view firstLine) const;
 
-  LineActions beginRoutine(RoutineKind kind) {
-    LineActions actions;
-    actions.closeUnended = inRoutine_;
-    actions.begin = true;
-    actions.kind = kind;
-    actions.copy = CopiedLine::kEmptyLine;
-    inRoutine_ = true;
-    return actions;
-  }
-
-  LineActions endRoutine(RoutineKind kind, bool emptyLineBefore) {
-    LineActions actions;
-    actions.end = true;
-    actions.emptyLineBeforeFooter = emptyLineBefore;
-    actions.kind = kind;
-    inRoutine_ = false;
-    return actions;
-  }
+  LineActions beginRoutine(std::string_view line, RoutineKind kind);
+  // Ends the open routine with the footer of `kind`; `copyLine`: the
+  // line is its last body line.
+  LineActions endRoutine(RoutineKind kind, bool copyLine);
 
   SplitRules rules_;
   bool inRoutine_ = false;
   bool inLibrary_ = false;  // between a library block's start and its end
+  bool inAsm_ = false;      // in a routine, between ASM and its end
+  std::size_t commentDepth_ = 0;  // the comment blocks open
 };
 
 }  // namespace kestrin

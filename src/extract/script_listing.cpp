@@ -9,50 +9,52 @@
 #include "extract/extraction_record.h"
 #include "extract/routine_files.h"
 #include "extract/routine_in_work.h"
+#include "extract/routine_names.h"
 #include "program/error_trap.h"
 #include "program/program.h"
 
 namespace kestrin {
 
-const RoutineSpan* RoutineSpans::line(std::string_view text) {
+std::span<const RoutineSpan> RoutineSpans::line(std::string_view text) {
   ++lineNumber_;
   const LineActions actions = splitter_.step(text);
-  const RoutineSpan* completed = nullptr;
+  std::size_t completed = 0;
   if (actions.closeUnended) {
     // Cut short: its routine file received the lines up to this one.
     open_.endLine = lineNumber_ - 1;
-    done_ = std::move(open_);
-    completed = &done_;
+    done_[completed++] = std::move(open_);
   }
   if (actions.begin) {
     open_.kind = actions.kind;
     open_.firstLine = lineNumber_;
     open_.endLine = 0;
     open_.firstLineText.assign(text);
-  } else if (actions.end) {
-    open_.endLine = lineNumber_;
-    done_ = std::move(open_);
-    completed = &done_;
+    began_ = lineNumber_;
   }
-  return completed;
+  if (actions.end) {
+    open_.endLine = lineNumber_;
+    done_[completed++] = std::move(open_);
+  }
+  return {done_.data(), completed};
 }
 
 const RoutineSpan* RoutineSpans::finish() {
   if (!splitter_.finish()) return nullptr;
   open_.endLine = lineNumber_;
-  done_ = std::move(open_);
-  return &done_;
+  done_[0] = std::move(open_);
+  return &done_[0];
 }
 
 std::string_view listedRoutineName(std::string_view firstLine) {
-  const std::string_view name = firstLine.substr(routineNameOffset(firstLine));
-  return name.substr(0, name.find_first_of(" \t("));
+  return wholeRoutineName(firstLine.substr(routineNameOffset(firstLine)));
 }
 
 std::string listingLine(const RoutineSpan& routine, std::string_view fileName,
                         std::string_view source) {
   std::string line = printableName(listedRoutineName(routine.firstLineText));
-  line += routine.kind == RoutineKind::Sub ? "\tSUB\t" : "\tFUNCTION\t";
+  line += '\t';
+  line += routineKeyword(routine.kind);
+  line += '\t';
   line += std::to_string(routine.firstLine);
   line += '\t';
   line += std::to_string(routine.endLine);
@@ -82,18 +84,27 @@ void listRoutines(Program& program, const std::string& name, ExtractionRecord& r
     RoutineSpans spans(state.targetName.empty() ? SplitRules::everyRoutine()
                                                 : SplitRules::namedRoutines(state.targetName));
     int listed = 0;
-    const auto list = [&](const RoutineSpan* routine) {
-      if (routine == nullptr) return;
-      const std::string fileName =
-          routineFileNameFor(program, record, routine->firstLineText);
-      program.report.listedRoutine(listingLine(*routine, files.output().shown(fileName), source));
+    const auto list = [&](const RoutineSpan& routine) {
+      const std::string fileName = routineFileNameFor(program, record, routine.firstLineText);
+      program.report.listedRoutine(listingLine(routine, files.output().shown(fileName), source));
       ++listed;
     };
     while (!files.atEnd(state.inputChannel)) {
-      list(spans.line(files.nextLine(state.inputChannel, state.currentLine)));
-      if (spans.lineBegan()) countRoutine(state);
+      const std::span<const RoutineSpan> done =
+          spans.line(files.nextLine(state.inputChannel, state.currentLine));
+      // A routine is counted as it begins, before it is listed: a routine
+      // of one line is both on the line that holds it.
+      bool counted = !spans.lineBegan();
+      for (const RoutineSpan& routine : done) {
+        if (!counted && routine.firstLine == spans.lineNumber()) {
+          countRoutine(state);
+          counted = true;
+        }
+        list(routine);
+      }
+      if (!counted) countRoutine(state);
     }
-    list(spans.finish());
+    if (const RoutineSpan* routine = spans.finish()) list(*routine);
     files.closeChannel(state.inputChannel);
     // As the extraction of a named routine, the listing fails when no
     // routine holds the name.

@@ -8,15 +8,16 @@
 //
 // The fields:
 // - name: the first line's text where the file name is taken from (the
-//   first byte after the keyword SUB or FUNCTION that is no blank), up to
-//   the first blank, tab or "(": whole, not cut to 8 characters.  Empty
+//   first byte after the keyword that is no blank), up to the first
+//   blank, tab, "(", ":" or "'": whole, not cut to 8 characters.  Empty
 //   when the line holds none ("SUB" alone).  A control byte (below 32, or
 //   127) shows as "?": the source's bytes never steer the terminal that
 //   reads the listing.
-// - kind: SUB or FUNCTION, the first line's keyword, as the extraction
-//   takes them (line_kinds.h): "Private Sub Init" is a SUB named Init.
+// - kind: the first line's keyword (SUB, FUNCTION, CONSTRUCTOR,
+//   DESTRUCTOR, OPERATOR, PROPERTY or DEF), as the extraction takes them
+//   (line_kinds.h): "Private Sub Init" is a SUB named Init.
 // - first and end line, counted from 1.  The end line is the line that
-//   ends the routine; a routine that has none ends at the last line its
+//   ends the routine (the first line itself for a routine of one line); a routine that has none ends at the last line its
 //   routine file receives: the line before the first line that cuts it
 //   short (the next routine begun while it is open), else the source's
 //   last line.
@@ -24,7 +25,9 @@
 //   numbered names included (see routineFileNameFor).
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -50,20 +53,24 @@ class RoutineSpans {
  public:
   explicit RoutineSpans(SplitRules rules) : splitter_(rules) {}
 
-  // Takes the next line; the routine that it completes (by its end line,
-  // or by beginning the next routine while one is open), or nullptr.  The
-  // routine handed back stays valid until the next call.
-  const RoutineSpan* line(std::string_view text);
+  // Takes the next line; the routines that it completes, in the order
+  // they began: none, one (by its end line, or cut short by the next
+  // routine begun while it is open) or two (one cut short by a routine
+  // of one line, then that one).  They stay valid until the next call.
+  std::span<const RoutineSpan> line(std::string_view text);
   // The end of the source: the routine still open, or nullptr.
   const RoutineSpan* finish();
   // Whether the line just taken began a routine.
-  bool lineBegan() const { return lineNumber_ != 0 && open_.firstLine == lineNumber_; }
+  bool lineBegan() const { return lineNumber_ != 0 && began_ == lineNumber_; }
+  // The number of the line just taken, counted from 1.
+  std::uint64_t lineNumber() const { return lineNumber_; }
 
  private:
   RoutineSplitter splitter_;
   std::uint64_t lineNumber_ = 0;
+  std::uint64_t began_ = 0;  // the line that began the last routine
   RoutineSpan open_;
-  RoutineSpan done_;
+  std::array<RoutineSpan, 2> done_;
 };
 
 // The name field of a routine's first line.

@@ -16,7 +16,7 @@ struct SharedState {
   std::string targetName;      // routine named on the command line
   std::string currentLine;     // the line last read; scratch text
   std::string outputName;      // file name of the routine file in work
-  std::string kindLabel;       // "SUB" or "FNCT" in the screen listing
+  std::string kindLabel;       // "SUB", "FNCT", "CTOR", ... in the screen listing
   std::int16_t routineCount = 0;
   std::int16_t inputChannel = 0;
   std::int16_t outputChannel = 0;

@@ -11,18 +11,27 @@ namespace kestrin::testing {
 namespace {
 
 // "first SUB 'Foo (x)'" (the kind and the line from where the name
-// begins), "end FUNCTION", "library start", "library end" or "-".
+// begins; "first outside OPERATOR ..." for one that begins a routine only
+// outside one), "end FUNCTION", "library start", "library end",
+// "asm start", "asm end", "comment start" or "-".
 std::string describe(const RecognisedLine& seen, const std::string& line) {
-  const char* routine = seen.routine == RoutineKind::Sub ? "SUB" : "FUNCTION";
+  const std::string routine(routineKeyword(seen.routine));
   switch (seen.kind) {
     case LineKind::kFirstLine:
-      return std::string("first ") + routine + " '" + line.substr(seen.nameOffset) + "'";
+      return std::string(seen.onlyOutsideRoutine ? "first outside " : "first ") + routine + " '" +
+             line.substr(seen.nameOffset) + "'";
     case LineKind::kEndLine:
-      return std::string("end ") + routine;
+      return "end " + routine;
     case LineKind::kLibraryStart:
       return "library start";
     case LineKind::kLibraryEnd:
       return "library end";
+    case LineKind::kAsmStart:
+      return "asm start";
+    case LineKind::kAsmEnd:
+      return "asm end";
+    case LineKind::kCommentStart:
+      return "comment start";
     case LineKind::kOther:
       break;
   }
@@ -141,6 +150,99 @@ const LineCase kLineCases[] = {
     {"HighByteInName", "SUB \x81" "ber", "first SUB '\x81" "ber'"},
     {"HighByteBeforeKeyword", "\xA0SUB X", "-"},
     {"HighByteAfterKeyword", "SUB\x81", "first SUB '\x81'"},
+    // FreeBASIC's and VBA's kinds: a blank and a word that is no AS after
+    // the keyword.
+    {"Constructor", "Constructor Stack ()", "first CONSTRUCTOR 'Stack ()'"},
+    {"ConstructorDotted", "constructor Stack.Node (v As Integer)",
+     "first CONSTRUCTOR 'Stack.Node (v As Integer)'"},
+    {"Destructor", "DESTRUCTOR Stack", "first DESTRUCTOR 'Stack'"},
+    {"Operator", "Operator + (a As T, b As T) As T", "first OPERATOR '+ (a As T, b As T) As T'"},
+    {"OperatorCast", "Operator T.Cast () As String", "first OPERATOR 'T.Cast () As String'"},
+    {"Property", "Property Count () As Integer", "first PROPERTY 'Count () As Integer'"},
+    {"PropertyGet", "Property Get Name() As String", "first PROPERTY 'Name() As String'"},
+    {"PropertyLetTabs", "property\tlet\t Name(v)", "first PROPERTY 'Name(v)'"},
+    {"PropertySet", "Public Property Set Conn(c As Object)", "first PROPERTY 'Conn(c As Object)'"},
+    {"PropertyGetGlued", "Property Getter()", "first PROPERTY 'Getter()'"},
+    {"PropertyGetAlone", "Property Get", "first PROPERTY 'Get'"},
+    {"EndConstructor", "End Constructor", "end CONSTRUCTOR"},
+    {"EndDestructor", "END DESTRUCTOR", "end DESTRUCTOR"},
+    {"EndOperator", "  end operator", "end OPERATOR"},
+    {"EndProperty", "End Property ' get", "end PROPERTY"},
+    {"OperatorTypeField", "  Operator AS INTEGER", "-"},
+    {"PropertyTypeField", "Property As String", "-"},
+    {"PropertyVariable", "Property$ = \"x\"", "-"},
+    {"ConstructorAlone", "CONSTRUCTOR", "-"},
+    {"ConstructorBlanks", "CONSTRUCTOR  ", "-"},
+    {"OperatorParenthesis", "Operator(3) = 5", "-"},
+    {"Operators", "OPERATORS = 2", "-"},
+    {"DeclareConstructor", "Declare Constructor ()", "-"},
+    // Any sequence of modifiers; a line number before a first or end line.
+    {"PublicStatic", "Public Static Sub S()", "first SUB 'S()'"},
+    {"FriendFunction", "Friend Function F()", "first FUNCTION 'F()'"},
+    {"ThreeModifiers", "PRIVATE STATIC  PUBLIC\tSUB X", "first SUB 'X'"},
+    {"PrivateProperty", "Private Property Let V(x)", "first PROPERTY 'V(x)'"},
+    {"FriendAlone", "FRIEND", "-"},
+    {"ModifiersAlone", "PUBLIC STATIC", "-"},
+    {"FriendVariable", "FRIENDS = 3", "-"},
+    {"LineNumberSub", "3 SUB CompNames", "first SUB 'CompNames'"},
+    {"LineNumberEnd", "  120\tEND SUB", "end SUB"},
+    {"LineNumberModifier", "10 STATIC SUB X", "first SUB 'X'"},
+    {"LineNumberPlain", "10 PRINT \"SUB\"", "-"},
+    {"LineNumberGlued", "10SUB X", "-"},
+    {"LineNumberAlone", "10", "-"},
+    {"TwoLineNumbers", "10 20 SUB X", "-"},
+    // A result's assignment never begins a routine; OPERATOR = ( or _
+    // does, outside a routine.
+    {"FunctionAssigned", "Function = 5", "-"},
+    {"FunctionAssignedGlued", "  Function=a+b", "-"},
+    {"SubAssigned", "SUB = 1", "-"},
+    {"PropertyAssigned", "Property = x", "-"},
+    {"ConstructorAssigned", "Constructor = 1", "-"},
+    {"OperatorAssigned", "Operator = 1", "-"},
+    {"OperatorAssignedVariable", "operator = x + 1", "-"},
+    {"OperatorEquals", "Operator = (a As T, b As T) As Integer",
+     "first outside OPERATOR '= (a As T, b As T) As Integer'"},
+    {"OperatorEqualsGlued", "Operator =(a As T, b As T) As Integer",
+     "first outside OPERATOR '=(a As T, b As T) As Integer'"},
+    {"OperatorEqualsContinued", "Operator = _", "first outside OPERATOR '= _'"},
+    {"OperatorEqualsContinuedComment", "Operator = _' equal", "first outside OPERATOR '= _' equal'"},
+    {"OperatorEqualsUnderscoreName", "Operator = _x", "-"},
+    // DEF FN: a block when the first statement holds no "=".
+    {"DefFn", "DEF FNFact# (X)", "first DEF 'FNFact# (X)'"},
+    {"DefFnLower", "  def fnmax(a, b)", "first DEF 'fnmax(a, b)'"},
+    {"DefFnStatementAfter", "DEF FNX (a): FNX = a * 2", "first DEF 'FNX (a): FNX = a * 2'"},
+    {"DefFnCommentAfter", "DEF FNX ' = twice", "first DEF 'FNX ' = twice'"},
+    {"DefFnLineNumber", "40 DEF FNR", "first DEF 'FNR'"},
+    {"DefFnOneLine", "DEF FNTwice (a) = a * 2", "-"},
+    {"DefFnOneLineGlued", "DEF FNT(a)=a", "-"},
+    {"DefFnStringEquals", "DEF FNS$ (a$) = a$ + \"=\"", "-"},
+    {"DefSeg", "DEF SEG = &HB800", "-"},
+    {"DefSegAlone", "DEF SEG", "-"},
+    {"DefInt", "DEFINT A-Z", "-"},
+    {"DefNoFn", "DEF Other (x)", "-"},
+    {"DefGluedFn", "DEFFNX (a)", "-"},
+    {"StaticDef", "STATIC DEF FNX (a)", "-"},
+    {"EndDef", "END DEF", "end DEF"},
+    {"EndDefLower", "  end def ' fact", "end DEF"},
+    // ASM blocks and comment blocks.
+    {"Asm", "Asm", "asm start"},
+    {"AsmComment", "  ASM ' the loop", "asm start"},
+    {"AsmRem", "asm REM the loop", "asm start"},
+    {"AsmOneLine", "Asm mov eax, 1", "-"},
+    {"AsmVariable", "ASM = 1", "-"},
+    {"EndAsm", "End Asm", "asm end"},
+    {"EndAsmx", "END ASMX", "-"},
+    {"CommentOpen", "/' the stack", "comment start"},
+    {"CommentOpenIndented", "  /'", "comment start"},
+    {"CommentOpenNested", "/' a /' b '/ c", "comment start"},
+    {"CommentClosed", "/' a '/", "-"},
+    {"CommentClosedCode", "/' a '/ SUB X", "-"},
+    {"CommentNestedClosed", "/' a /' b '/ '/", "-"},
+    {"SlashAlone", "/ 2", "-"},
+    {"CommentAfterCode", "x = 1 /' a", "-"},
+    {"CommentAfterLineNumber", "10 /' a", "-"},
+    // The name: after the keyword and its blanks.
+    {"NameThenColon", "SUB KeyWait: DO: LOOP", "first SUB 'KeyWait: DO: LOOP'"},
 };
 
 void PrintTo(const LineCase& c, std::ostream* out) { *out << c.id; }

@@ -75,8 +75,23 @@ TEST(RoutineFile, NameTakenFromTheFirstLine) {
       {"SUB /etc/x", "_etc_x.bas"},
       {"SUB a\\b.c.d", "a_bcd.bas"},
       {"SUB ../../evil", "__ev.bas"},
-      {"SUB a:b", "a_b.bas"},               // no byte a name may not hold
-      {"SUB a\tb", "a_b.bas"},
+      {"SUB a;b", "a_b.bas"},               // no byte a name may not hold
+      {"SUB a\x01" "b", "a_b.bas"},
+      // The name ends at a blank, a tab, "(", ":" or "'".
+      {"SUB a\tb", "a.bas"},
+      {"SUB Foo()", "Foo.bas"},
+      {"SUB T_Print(t As T)", "T_Print.bas"},
+      {"SUB KeyWait: DO", "KeyWait.bas"},
+      {"SUB Quiet' no parameters", "Quiet.bas"},
+      {"SUB (x)", "unknown.bas"},
+      // Every kind takes its name after its keyword.
+      {"Constructor Stack (n As Integer)", "Stack.bas"},
+      {"Operator T.Cast () As String", "TCast.bas"},
+      {"Operator + (a As T, b As T) As T", "_.bas"},
+      {"Property Get Name () As String", "Name.bas"},
+      {"DEF FNFact# (X)", "FNFact#.bas"},
+      {"Public Static Sub S()", "S.bas"},
+      {"3 SUB CompNames", "CompName.bas"},
       {"SUB x\"<+,;=>[]|", "x_______.bas"},
       {"SUB .....", "unknown.bas"},        // never the hidden file .bas
   };
@@ -155,7 +170,7 @@ TEST(RoutineFile, NamesThatWouldReplaceSomethingAreNumbered) {
        {"SUB ../../evil", "END SUB", "SUB ../../evil", "END SUB"},
        {"__ev.bas", "__ev2.bas"}},
       {"names with bytes no name may hold",
-       {"SUB a:b", "END SUB", "SUB a|b", "END SUB"},
+       {"SUB a;b", "END SUB", "SUB a|b", "END SUB"},
        {"a_b.bas", "a_b2.bas"}},
   };
   for (const auto& c : cases) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <string>
 #include <utility>
@@ -17,19 +18,20 @@
 namespace kestrin::testing {
 namespace {
 
-const char* kindName(RoutineKind kind) { return kind == RoutineKind::Sub ? "SUB" : "FUNCTION"; }
+std::string kindName(RoutineKind kind) { return std::string(routineKeyword(kind)); }
 
 // The actions of one line in a few words, in the order they are done:
 // "close" (an unended routine file, without footer), "begin SUB",
-// "empty line" and "footer FUNCTION", "line" (a body line), "-" (nothing).
+// "line" (a body line) or "empty line" (line 2), then "empty line" and
+// "footer FUNCTION", "-" (nothing).
 std::string describe(const LineActions& a) {
   std::vector<std::string> words;
   if (a.closeUnended) words.emplace_back("close");
-  if (a.begin) words.push_back(std::string("begin ") + kindName(a.kind));
-  if (a.end && a.emptyLineBeforeFooter) words.emplace_back("empty line");
-  if (a.end) words.push_back(std::string("footer ") + kindName(a.kind));
+  if (a.begin) words.push_back("begin " + kindName(a.kind));
   if (a.copy == CopiedLine::kLine) words.emplace_back("line");
   if (a.copy == CopiedLine::kEmptyLine) words.emplace_back("empty line");
+  if (a.end && a.emptyLineBeforeFooter) words.emplace_back("empty line");
+  if (a.end) words.push_back("footer " + kindName(a.endKind));
   if (words.empty()) return "-";
   std::string text = words[0];
   for (std::size_t i = 1; i < words.size(); ++i) text += ", " + words[i];
@@ -203,6 +205,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, RoutineSplitterTable, ::testing::ValuesIn(kCases
 
 // Routine files as the splitter's word makes them, in the order begun:
 // the header, the lines the copy step writes, the footer.
+const std::map<RoutineKind, std::string> footers = {
+    {RoutineKind::Sub, "'>  End of Subroutine  <\r\n"},
+    {RoutineKind::Function, "'>  End of Function  <\r\n"},
+    {RoutineKind::Constructor, "'>  End of Constructor  <\r\n"},
+    {RoutineKind::Destructor, "'>  End of Destructor  <\r\n"},
+    {RoutineKind::Operator, "'>  End of Operator  <\r\n"},
+    {RoutineKind::Property, "'>  End of Property  <\r\n"},
+    {RoutineKind::Def, "'>  End of Function  <\r\n"},
+};
+
 std::vector<std::string> filesBySplitter(const std::vector<std::string>& lines,
                                          const char* target) {
   RoutineSplitter splitter(target ? SplitRules::namedRoutines(target)
@@ -216,13 +228,12 @@ std::vector<std::string> filesBySplitter(const std::vector<std::string>& lines,
   for (const std::string& line : lines) {
     const LineActions a = splitter.step(line);
     if (a.begin) files.push_back("'> " + line.substr(0, 74) + " <\r\n");
-    if (a.end) {
-      if (a.emptyLineBeforeFooter) open() += "\r\n";
-      open() += a.kind == RoutineKind::Sub ? "'>  End of Subroutine  <\r\n"
-                                                 : "'>  End of Function  <\r\n";
-    }
     if (a.copy == CopiedLine::kLine) open() += line + "\r\n";
     if (a.copy == CopiedLine::kEmptyLine) open() += "\r\n";
+    if (a.end) {
+      if (a.emptyLineBeforeFooter) open() += "\r\n";
+      open() += footers.at(a.endKind);
+    }
   }
   return files;
 }
@@ -242,7 +253,14 @@ TEST(RoutineSplitter, AgreesWithBothExtractions) {
       "  END SUB",       "sub foo",         "",               "  body",
       "REM foo",         "SUB",             "FUNCTION Foo",   std::string(90, 'F'),
       "  Private Sub F", "SUB\tFoo",        "end  function",  "DECLARE LIBRARY",
-      "END DECLARE",     "FUNCT.KEY = foo", "  Static Function Foo%"};
+      "END DECLARE",     "FUNCT.KEY = foo", "  Static Function Foo%",
+      "Constructor Foo ()", "End Constructor", "Destructor Foo", "END DESTRUCTOR",
+      "Operator = (a As Foo)", "Operator AS INTEGER", "end operator", "Property Get Foo ()",
+      "End Property",    "Function = foo",  "DEF FNFoo (x)",  "DEF FNFoo (x) = x",
+      "END DEF",         "END IF: END SUB", "SUB Foo: END SUB", "x = \": END SUB\"",
+      "x = 1 ' : END FUNCTION", "  Asm",  "END ASM",        "/' foo",
+      "/' a /' b",       "'/",              "foo '/ x",       "10 SUB Foo",
+      "Public Static Sub Foo", "Friend Function Foo"};
   std::mt19937 random(8);
   for (int i = 0; i < 80; ++i) {
     std::vector<std::string> lines(random() % 25);

@@ -25,8 +25,7 @@ using Strings = std::vector<std::string>;
 
 // "SUB 2-4 SUB Hello (n)": kind, first and end line, first line.
 std::string describe(const RoutineSpan& span) {
-  return std::string(span.kind == RoutineKind::Sub ? "SUB " : "FUNCTION ") +
-         std::to_string(span.firstLine) + "-" + std::to_string(span.endLine) + " " +
+  return std::string(routineKeyword(span.kind)) + " " + std::to_string(span.firstLine) + "-" + std::to_string(span.endLine) + " " +
          span.firstLineText;
 }
 
@@ -63,6 +62,17 @@ TEST(RoutineSpans, WhereEachRoutineStands) {
        "FOO",
        {"SUB Foo", "  a", "SUB FooBar", "END FUNCTION"},
        {"SUB 1-2 SUB Foo", "SUB 3-4 SUB FooBar"}},
+      {"a routine of one line, cutting the one open short",
+       nullptr,
+       {"SUB A", "  a", "SUB KeyWait: DO: LOOP UNTIL INKEY$ > \"\": END SUB", "Sub B", "End If: End Sub"},
+       {"SUB 1-2 SUB A", "SUB 3-3 SUB KeyWait: DO: LOOP UNTIL INKEY$ > \"\": END SUB",
+        "SUB 4-5 Sub B"}},
+      {"the kinds of today's BASIC",
+       nullptr,
+       {"Constructor T ()", "End Constructor", "Operator + (a As T) As T", "End Operator",
+        "Property Get N () As Integer", "End Property", "DEF FNFact# (X)", "END DEF"},
+       {"CONSTRUCTOR 1-2 Constructor T ()", "OPERATOR 3-4 Operator + (a As T) As T",
+        "PROPERTY 5-6 Property Get N () As Integer", "DEF 7-8 DEF FNFact# (X)"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -70,7 +80,7 @@ TEST(RoutineSpans, WhereEachRoutineStands) {
                                 : SplitRules::everyRoutine());
     Strings got;
     for (const std::string& line : c.lines)
-      if (const RoutineSpan* span = spans.line(line)) got.push_back(describe(*span));
+      for (const RoutineSpan& span : spans.line(line)) got.push_back(describe(span));
     if (const RoutineSpan* span = spans.finish()) got.push_back(describe(*span));
     EXPECT_EQ(got, c.spans);
   }
@@ -94,6 +104,11 @@ TEST(ScriptListing, NameField) {
       {"SUB (x)", ""},
       {"  Private Sub Helper ()", "Helper"},
       {"static function Count%", "Count%"},
+      {"SUB KeyWait: DO: LOOP", "KeyWait"},
+      {"SUB Quiet' no parameters", "Quiet"},
+      {"Property Get Name() As String", "Name"},
+      {"Operator + (a As T, b As T) As T", "+"},
+      {"DEF FNFact# (X)", "FNFact#"},
   };
   for (const auto& c : cases) EXPECT_EQ(listedRoutineName(c.firstLine), c.name) << c.firstLine;
 }
@@ -101,6 +116,9 @@ TEST(ScriptListing, NameField) {
 TEST(ScriptListing, LineHasFiveFieldsApartByTabs) {
   RoutineSpan span{RoutineKind::Function, 30, 32, "FUNCTION Max% (a%, b%)"};
   EXPECT_EQ(listingLine(span, "Max%.bas"), "Max%\tFUNCTION\t30\t32\tMax%.bas");
+  // The second field is the first line's keyword.
+  span = {RoutineKind::Destructor, 4, 9, "Destructor Stack ()"};
+  EXPECT_EQ(listingLine(span, "Stack.bas"), "Stack\tDESTRUCTOR\t4\t9\tStack.bas");
 }
 
 // Over several sources a sixth field names the source; a tab, a line

@@ -58,6 +58,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -148,6 +149,33 @@ inline RecognisedLine recogniseLine(std::string_view line) {
   }
   if (lead == kPlain) [[likely]] return {};
   return recogniseKeywordLine(line, static_cast<std::size_t>(at - first));
+}
+
+// Whether the line holds a ":", the one search that the usual line of a
+// routine pays for the statement split.  Inline, 16 bytes a step, for
+// the lines of up to 64 bytes that most lines are: a call to memchr
+// costs such a line more than the search itself.
+inline bool holdsColon(std::string_view line) {
+  const char* const bytes = line.data();
+  const std::size_t size = line.size();
+  if (size > 64) return std::memchr(bytes, ':', size) != nullptr;
+  if (size >= 16) {
+    using Bytes = char __attribute__((vector_size(16)));
+    const Bytes colons = Bytes{} + ':';
+    const auto colonsAt = [&](std::size_t at) {
+      Bytes block;
+      std::memcpy(&block, bytes + at, sizeof block);
+      return block == colons;  // all ones where a colon stands
+    };
+    auto found = colonsAt(size - 16);  // the last 16 bytes, overlapping
+    for (std::size_t at = 0; at + 16 < size; at += 16) found |= colonsAt(at);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &found, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+  }
+  for (std::size_t i = 0; i < size; ++i)
+    if (bytes[i] == ':') return true;
+  return false;
 }
 
 // Where the name begins on a routine's first line (see nameOffset); the

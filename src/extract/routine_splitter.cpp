@@ -43,7 +43,7 @@ LineActions RoutineSplitter::stepOnKeyword(std::string_view line, const Recognis
   }
   // An ordinary line after all (a first line not taken, END ASM outside
   // its block): its statements may still end the routine.
-  if (inRoutine_ && std::memchr(line.data(), ':', line.size()) != nullptr)
+  if (inRoutine_ && holdsColon(line))
     return statementsOf(line);
   return ordinaryLine();
 }
@@ -65,7 +65,7 @@ LineActions RoutineSplitter::beginRoutine(std::string_view line, RoutineKind kin
   actions.kind = kind;
   actions.copy = CopiedLine::kEmptyLine;
   inRoutine_ = true;
-  if (std::memchr(line.data(), ':', line.size()) != nullptr) {
+  if (holdsColon(line)) {
     if (const std::optional<RoutineKind> endKind = endStatementLast(line)) {
       // A routine of one line: header, empty line, footer, and no second
       // empty line before a SUB's footer.

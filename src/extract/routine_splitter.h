@@ -25,7 +25,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #include "extract/line_kinds.h"
@@ -92,8 +91,7 @@ class RoutineSplitter {
     if (commentDepth_ != 0) [[unlikely]] return inCommentBlock(line);
     const RecognisedLine seen = recogniseLine(line);
     if (seen.kind == LineKind::kOther) [[likely]] {
-      if (inRoutine_ && !inLibrary_ && !inAsm_ &&
-          std::memchr(line.data(), ':', line.size()) != nullptr) [[unlikely]]
+      if (inRoutine_ && !inLibrary_ && !inAsm_ && holdsColon(line)) [[unlikely]]
         return statementsOf(line);
       return ordinaryLine();
     }

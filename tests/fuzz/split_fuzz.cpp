@@ -9,12 +9,13 @@
 // - no line holds a CR, an LF or a NUL; a line longer than the longest
 //   one is error 5, where the plain reading finds it;
 // - every line is what a plain reading of the recogniser's rules, word
-//   by word, says it is, its name where that reading puts it;
-// - the splitter's actions keep their rules: a routine is begun or
-//   ended, never both; an unended one is closed only as another begins;
-//   an end comes only inside a routine; a line is copied only inside one;
-//   a routine begins exactly at the first lines and ends exactly at the
-//   end lines (inside a routine) that stand outside library blocks.
+//   by word, says it is, its name where that reading puts it, and its
+//   last statement what a plain split into statements says;
+// - the splitter's actions keep their rules (an unended routine is
+//   closed only as another begins, an end comes only inside a routine or
+//   on a routine of one line, ...) and are, line by line, those of a
+//   plain reading of the splitter's rules: the blocks (libraries, ASM,
+//   nested comments), the routine open, the statements.
 //
 // The input's first byte chooses the block size and the size of the
 // pieces the bytes arrive in, the next ones a target name.  Each input is
@@ -25,8 +26,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "basic/basic_error.h"
@@ -76,9 +79,10 @@ class PlainReader {
 
 // The recogniser's rules read plainly, word by word: the line in
 // capitals (a to z only) cut into its words, the runs of bytes that are
-// no blank or tab.  A modifier or END or DECLARE is a word of its own; a
-// keyword SUB, FUNCTION or LIBRARY begins its word, and what follows it
-// there is no letter, digit, "_" or ".".
+// no blank or tab.  A line number, a modifier, END, DECLARE, DEF and
+// CONSTRUCTOR, DESTRUCTOR, OPERATOR and PROPERTY are words of their own
+// (a blank follows them); a keyword SUB, FUNCTION, LIBRARY or ASM begins
+// its word, and what follows it there is no letter, digit, "_" or ".".
 struct Word {
   std::string text;
   std::size_t at;
@@ -86,7 +90,7 @@ struct Word {
 
 std::vector<Word> wordsOf(std::string_view line) {
   std::vector<Word> words;
-  for (std::size_t i = 0; i < line.size() && words.size() < 4;) {
+  for (std::size_t i = 0; i < line.size();) {
     if (line[i] == ' ' || line[i] == '\t') {
       ++i;
       continue;
@@ -99,12 +103,88 @@ std::vector<Word> wordsOf(std::string_view line) {
   return words;
 }
 
-bool beginsWithKeyword(const Word& word, std::string_view keyword) {
-  if (!word.text.starts_with(keyword)) return false;
-  if (word.text.size() == keyword.size()) return true;
-  const char next = word.text[keyword.size()];
-  return !((next >= 'A' && next <= 'Z') || (next >= '0' && next <= '9') || next == '_' ||
-           next == '.');
+bool continues(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '.';
+}
+
+bool beginsWithKeyword(std::string_view text, std::string_view keyword) {
+  if (!text.starts_with(keyword)) return false;
+  return text.size() == keyword.size() || !continues(text[keyword.size()]);
+}
+
+// The routine keywords of first and end lines, and their kinds.
+struct KindWord {
+  const char* word;
+  RoutineKind kind;
+};
+constexpr KindWord kKindWords[] = {
+    {"SUB", RoutineKind::Sub},           {"FUNCTION", RoutineKind::Function},
+    {"CONSTRUCTOR", RoutineKind::Constructor}, {"DESTRUCTOR", RoutineKind::Destructor},
+    {"OPERATOR", RoutineKind::Operator}, {"PROPERTY", RoutineKind::Property},
+    {"DEF", RoutineKind::Def},
+};
+
+const KindWord* kindWordOf(std::string_view text) {
+  for (const KindWord& k : kKindWords)
+    if (beginsWithKeyword(text, k.word)) return &k;
+  return nullptr;
+}
+
+// The statements of a line, plainly: parted by ":" outside strings, up
+// to a ' outside a string or a statement whose first word is REM.
+std::vector<std::string> statementsOf(std::string_view line) {
+  std::vector<std::string> statements(1);
+  bool inString = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    std::string& statement = statements.back();
+    if (!inString && statement.find_first_not_of(" \t") == std::string::npos) {
+      const std::vector<Word> w = wordsOf(line.substr(i));
+      if (!w.empty() && w[0].at == 0 && beginsWithKeyword(w[0].text, "REM")) break;
+    }
+    if (c == '"') inString = !inString;
+    if (!inString && c == ':') {
+      statements.emplace_back();
+      continue;
+    }
+    if (!inString && c == '\'') break;
+    statement += c;
+  }
+  return statements;
+}
+
+// The kind of the last statement that holds anything but blanks, when it
+// is an end statement and not the first.
+std::optional<RoutineKind> plainEndStatementLast(std::string_view line) {
+  const std::vector<std::string> statements = statementsOf(line);
+  for (std::size_t i = statements.size(); i-- > 0;) {
+    const std::vector<Word> w = wordsOf(statements[i]);
+    if (w.empty()) continue;
+    if (i == 0 || w.size() < 2 || w[0].text != "END") return std::nullopt;
+    if (const KindWord* k = kindWordOf(w[1].text)) return k->kind;
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// Nested comment blocks, counted plainly.
+std::size_t plainDepth(std::string_view line, std::size_t depth) {
+  std::size_t i = 0;
+  while (i + 1 < line.size()) {
+    const std::string_view two = line.substr(i, 2);
+    if (two == "/'") {
+      ++depth;
+      i += 2;
+    } else if (two == "'/" && depth > 0) {
+      --depth;
+      if (depth == 0) return 0;
+      i += 2;
+    } else {
+      ++i;
+    }
+  }
+  return depth;
 }
 
 RecognisedLine plainlyRecognised(std::string_view line) {
@@ -112,50 +192,195 @@ RecognisedLine plainlyRecognised(std::string_view line) {
   const auto word = [&](std::size_t i) -> const Word* { return i < w.size() ? &w[i] : nullptr; };
   const auto is = [&](std::size_t i, const char* text) { return word(i) && w[i].text == text; };
   const auto keyword = [&](std::size_t i, const char* text) {
-    return word(i) && beginsWithKeyword(w[i], text);
+    return word(i) && beginsWithKeyword(w[i].text, text);
   };
-  // A first line: its keyword is word 0, or word 1 after a modifier.
-  std::size_t k = is(0, "STATIC") || is(0, "PRIVATE") || is(0, "PUBLIC") ? 1 : 0;
-  if (word(k) && (keyword(k, "SUB") || keyword(k, "FUNCTION"))) {
-    const bool sub = keyword(k, "SUB");
-    const std::size_t length = sub ? 3 : 8;
-    // The name: the rest of the keyword's word, else the next word.
-    std::size_t name = line.size();
-    if (w[k].text.size() > length)
-      name = w[k].at + length;
-    else if (word(k + 1))
-      name = w[k + 1].at;
-    return {LineKind::kFirstLine, sub ? RoutineKind::Sub : RoutineKind::Function, name};
+  if (w.empty()) return {};
+  if (w[0].text.starts_with("/'")) {
+    if (plainDepth(line.substr(w[0].at), 0) > 0) return {LineKind::kCommentStart};
+    return {};
   }
-  if (is(0, "END") && keyword(1, "SUB")) return {LineKind::kEndLine, RoutineKind::Sub, 0};
-  if (is(0, "END") && keyword(1, "FUNCTION")) return {LineKind::kEndLine, RoutineKind::Function, 0};
-  if (is(0, "END") && keyword(1, "DECLARE")) return {LineKind::kLibraryEnd};
-  if (is(0, "DECLARE") && (keyword(1, "LIBRARY") || ((is(1, "CUSTOMTYPE") || is(1, "DYNAMIC") ||
-                                                      is(1, "STATIC")) &&
-                                                     keyword(2, "LIBRARY"))))
-    return {LineKind::kLibraryStart};
-  return {};
+  std::size_t k = 0;
+  if (w[0].text.find_first_not_of("0123456789") == std::string::npos) {
+    // A line number: the line's keyword follows.
+    if (!word(1) || !(w[1].text[0] >= 'A' && w[1].text[0] <= 'Z')) return {};
+    k = 1;
+  }
+  if (is(k, "END") && word(k + 1)) {
+    if (const KindWord* kind = kindWordOf(w[k + 1].text)) return {LineKind::kEndLine, kind->kind, 0};
+    if (keyword(k + 1, "DECLARE")) return {LineKind::kLibraryEnd};
+    if (keyword(k + 1, "ASM")) return {LineKind::kAsmEnd};
+    return {};
+  }
+  if (is(k, "DECLARE"))
+    return keyword(k + 1, "LIBRARY") || ((is(k + 1, "CUSTOMTYPE") || is(k + 1, "DYNAMIC") ||
+                                          is(k + 1, "STATIC")) &&
+                                         keyword(k + 2, "LIBRARY"))
+               ? RecognisedLine{LineKind::kLibraryStart}
+               : RecognisedLine{};
+  if (keyword(k, "ASM")) {
+    const std::string_view rest = std::string_view(w[k].text).substr(3);
+    if (rest.empty() ? !word(k + 1) || w[k + 1].text[0] == '\'' || keyword(k + 1, "REM")
+                     : rest[0] == '\'')
+      return {LineKind::kAsmStart};
+    return {};
+  }
+  bool modified = false;
+  while (is(k, "STATIC") || is(k, "PRIVATE") || is(k, "PUBLIC") || is(k, "FRIEND")) {
+    ++k;
+    modified = true;
+  }
+  if (!word(k)) return {};
+  const KindWord* kind = kindWordOf(w[k].text);
+  if (!kind) return {};
+  const std::size_t length = std::strlen(kind->word);
+  // The name: the rest of the keyword's word, else the next word.
+  const std::size_t name =
+      w[k].text.size() > length ? w[k].at + length : word(k + 1) ? w[k + 1].at : line.size();
+  switch (kind->kind) {
+    case RoutineKind::Sub:
+    case RoutineKind::Function:
+      if (name < line.size() && line[name] == '=') return {};
+      return {LineKind::kFirstLine, kind->kind, name};
+    case RoutineKind::Def: {
+      if (modified || w[k].text != "DEF" || !word(k + 1) || !w[k + 1].text.starts_with("FN"))
+        return {};
+      const std::string first = statementsOf(line.substr(name))[0];
+      bool inString = false;
+      for (const char c : first) {
+        if (c == '"') inString = !inString;
+        if (c == '=' && !inString) return {};
+      }
+      return {LineKind::kFirstLine, RoutineKind::Def, name};
+    }
+    default: {
+      // CONSTRUCTOR, DESTRUCTOR, OPERATOR, PROPERTY: a word of their own.
+      if (w[k].text != kind->word || !word(k + 1) || keyword(k + 1, "AS")) return {};
+      const std::string& next = w[k + 1].text;
+      if (next[0] == '=') {
+        if (kind->kind != RoutineKind::Operator) return {};
+        const std::string after = next.size() > 1 ? next.substr(1) : word(k + 2) ? w[k + 2].text : "";
+        const bool continued = after == "_" || after.starts_with("_'");
+        if (after.empty() || (after[0] != '(' && !continued)) return {};
+        return {LineKind::kFirstLine, RoutineKind::Operator, name, true};
+      }
+      if (kind->kind == RoutineKind::Property && (next == "GET" || next == "LET" || next == "SET") &&
+          w[k + 1].at + 3 < line.size())
+        return {LineKind::kFirstLine, RoutineKind::Property, word(k + 2) ? w[k + 2].at : line.size()};
+      return {LineKind::kFirstLine, kind->kind, name};
+    }
+  }
 }
 
-void checkActions(const LineActions& actions, bool wasInRoutine, bool isInRoutine) {
-  if (actions.begin && actions.end) fail("a line both begins and ends a routine");
+// The splitter's rules read plainly, for one splitter: the blocks, the
+// routine open, what each line does.
+class PlainSplitter {
+ public:
+  explicit PlainSplitter(std::string target, bool emptyLineBeforeSub)
+      : target_(std::move(target)), emptyLineBeforeSub_(emptyLineBeforeSub) {}
+
+  LineActions step(std::string_view line) {
+    const RecognisedLine seen = plainlyRecognised(line);
+    if (commentDepth_ > 0) {
+      commentDepth_ = plainDepth(line, commentDepth_);
+      return ordinary();
+    }
+    if (seen.kind == LineKind::kCommentStart) {
+      commentDepth_ = plainDepth(line, 0);
+      return ordinary();
+    }
+    if (inLibrary_) {
+      if (seen.kind == LineKind::kLibraryEnd) inLibrary_ = false;
+      return ordinary();
+    }
+    if (inAsm_) {
+      if (seen.kind == LineKind::kEndLine) {
+        inAsm_ = false;
+        return end(seen.routine, false);
+      }
+      if (seen.kind == LineKind::kAsmEnd) inAsm_ = false;
+      return ordinary();
+    }
+    if (seen.kind == LineKind::kLibraryStart) {
+      inLibrary_ = true;
+      return ordinary();
+    }
+    if (seen.kind == LineKind::kAsmStart) {
+      inAsm_ = inRoutine_;
+      return ordinary();
+    }
+    if (seen.kind == LineKind::kEndLine) return inRoutine_ ? end(seen.routine, false) : ordinary();
+    if (seen.kind == LineKind::kFirstLine && !(seen.onlyOutsideRoutine && inRoutine_) && wanted(line)) {
+      LineActions actions;
+      actions.closeUnended = inRoutine_;
+      actions.begin = true;
+      actions.kind = seen.routine;
+      actions.copy = CopiedLine::kEmptyLine;
+      inRoutine_ = true;
+      if (const std::optional<RoutineKind> last = plainEndStatementLast(line)) {
+        actions.end = true;
+        actions.endKind = *last;
+        inRoutine_ = false;
+      }
+      return actions;
+    }
+    if (inRoutine_)
+      if (const std::optional<RoutineKind> last = plainEndStatementLast(line)) return end(*last, true);
+    return ordinary();
+  }
+
+  bool inRoutine() const { return inRoutine_; }
+
+ private:
+  LineActions ordinary() const {
+    LineActions actions;
+    actions.copy = inRoutine_ ? CopiedLine::kLine : CopiedLine::kNothing;
+    return actions;
+  }
+  LineActions end(RoutineKind kind, bool copied) {
+    LineActions actions;
+    actions.end = true;
+    actions.endKind = kind;
+    actions.emptyLineBeforeFooter =
+        emptyLineBeforeSub_ && (kind == RoutineKind::Sub || kind == RoutineKind::Constructor ||
+                                kind == RoutineKind::Destructor);
+    actions.copy = copied ? CopiedLine::kLine : CopiedLine::kNothing;
+    inRoutine_ = false;
+    return actions;
+  }
+  bool wanted(std::string_view line) const {
+    std::string upper(line);
+    for (char& c : upper)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return upper.find(target_) != std::string::npos;
+  }
+
+  std::string target_;
+  bool emptyLineBeforeSub_;
+  bool inRoutine_ = false;
+  bool inLibrary_ = false;
+  bool inAsm_ = false;
+  std::size_t commentDepth_ = 0;
+};
+
+void checkActions(const LineActions& actions, bool wasInRoutine) {
   if (actions.closeUnended && !(actions.begin && wasInRoutine)) fail("an unended routine closed out of turn");
-  if (actions.end && !wasInRoutine) fail("an end outside a routine");
+  if (actions.end && !actions.begin && !wasInRoutine) fail("an end outside a routine");
   if (actions.begin && actions.copy != CopiedLine::kEmptyLine) fail("a first line without its empty line");
-  if (!actions.begin && actions.copy != (isInRoutine ? CopiedLine::kLine : CopiedLine::kNothing))
-    fail("a line copied out of turn");
-  if (actions.emptyLineBeforeFooter && !(actions.end && actions.kind == RoutineKind::Sub))
+  if (actions.emptyLineBeforeFooter && !(actions.end && endsLikeSub(actions.endKind)))
     fail("an empty line before a footer that is no SUB's");
 }
 
 // Bytes 0x80 to 0x80 + kWords - 1 of the input stand, in a second pass,
 // for the words that the recogniser looks for, in several letter cases,
 // and for the bytes around them, so that the fuzzer meets routine lines,
-// modifiers and library blocks often without having to guess them.
+// modifiers, statements and blocks often without having to guess them.
 constexpr std::string_view kWords[] = {
     "SUB",     "FUNCTION", "END",   "STATIC",     "PRIVATE", "PUBLIC", "DECLARE", "LIBRARY",
     "DYNAMIC", "CUSTOMTYPE", "Sub", "function",   "End",     "end",    "Static",  "declare",
     " ",       "\t",       "\r\n", "\n",         "\x1A",    "_",      ".",       "(",
+    "CONSTRUCTOR", "Destructor", "operator", "PROPERTY", "Get", "LET", "FRIEND", "DEF",
+    "FN",      "Asm",      "AS",    "REM",        ":",       "'",      "/'",      "'/",
+    "=",       "\"",       "10 ",   "END SUB",    "End If: End Sub", "SET",
 };
 constexpr std::size_t kWordCount = sizeof kWords / sizeof kWords[0];
 
@@ -181,7 +406,8 @@ void checkSource(std::string_view bytes, std::size_t block, std::size_t piece,
   LineReader reader(source, block);
   RoutineSplitter all(SplitRules::everyRoutine());
   RoutineSplitter named(SplitRules::namedRoutines(target));
-  bool inLibrary = false;  // between a library block's start and its end, by the plain reading
+  PlainSplitter plainAll("", false);
+  PlainSplitter plainNamed(target, true);
   static std::string line;
   static std::string expected;
   for (;;) {
@@ -197,21 +423,15 @@ void checkSource(std::string_view bytes, std::size_t block, std::size_t piece,
     if (line != expected) fail("a line differs from the plain reading");
     if (line.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
       fail("a line holds a line end or a NUL");
-    const RecognisedLine seen = plainlyRecognised(line);
-    if (recogniseLine(line) != seen) fail("a line is not what the plain reading says");
-    const bool outsideLibrary = !inLibrary;
-    if (inLibrary ? seen.kind == LineKind::kLibraryEnd : seen.kind == LineKind::kLibraryStart)
-      inLibrary = !inLibrary;
-    for (RoutineSplitter* splitter : {&all, &named}) {
+    if (recogniseLine(line) != plainlyRecognised(line)) fail("a line is not what the plain reading says");
+    if (endStatementLast(line) != plainEndStatementLast(line))
+      fail("a line's last statement is not what the plain reading says");
+    for (auto [splitter, model] : {std::pair{&all, &plainAll}, std::pair{&named, &plainNamed}}) {
       const bool before = splitter->inRoutine();
       const LineActions actions = splitter->step(line);
-      checkActions(actions, before, splitter->inRoutine());
-      const bool first = outsideLibrary && seen.kind == LineKind::kFirstLine;
-      if (actions.begin && !first) fail("a routine begun by no first line");
-      if (splitter == &all && first && !actions.begin) fail("a first line that begins nothing");
-      if (actions.end != (outsideLibrary && seen.kind == LineKind::kEndLine && before))
-        fail("an end where there is no end line, or an end line that ends nothing");
-      if (actions.begin && actions.kind != seen.routine) fail("a routine of the other kind");
+      checkActions(actions, before);
+      if (actions != model->step(line)) fail("a line does not do what the plain reading says");
+      if (splitter->inRoutine() != model->inRoutine()) fail("a routine open where the plain reading has none");
     }
   }
   all.finish();

@@ -90,6 +90,18 @@ TEST(RoutineListing, EntriesOfEachKindOfLine) {
       {"SUBTOTAL = 0", nullptr},
       {"END SUB", nullptr},
       {"DECLARE SUB Beep ()", nullptr},
+      // Each kind with its tag; the name as the extraction takes it.
+      {"Constructor Stack (n As Integer)", "CTOR: Stack"},
+      {"Destructor Stack ()", "DTOR: Stack"},
+      {"Operator + (a As T, b As T) As T", "OPER: +"},
+      {"Property Get Name () As String", "PROP: Name"},
+      {"DEF FNFact# (X)", "DEF: FNFact#"},
+      {"Public Static Sub S ()", "SUB: S"},
+      {"3 SUB CompNames", "SUB: CompName"},
+      {"Operator AS INTEGER", nullptr},
+      {"Property$ = \"x\"", nullptr},
+      {"Function = 5", nullptr},
+      {"DEF FNTwice (a) = a * 2", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);

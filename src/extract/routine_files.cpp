@@ -53,10 +53,10 @@ bool isInTheWay(const ExtractionRecord& record, const std::optional<FileFacts>& 
 
 // Opens the routine file at `fileName` on state.outputChannel, with the
 // line ends of the source, unless something there is in the way (or the
-// name is the source's or one this extraction wrote): false then.
-bool openUnlessInTheWay(Program& program, const ExtractionRecord& record,
-                        const std::string& fileName) {
-  if (record.isTaken(fileName)) return false;
+// name is the source's or one this extraction wrote): nothing then.
+std::optional<ChannelFile> openUnlessInTheWay(Program& program, const ExtractionRecord& record,
+                                              const std::string& fileName) {
+  if (record.isTaken(fileName)) return std::nullopt;
   FileChannels& files = program.files;
   const SharedState& state = program.state;
   return files.openForOutputIf(
@@ -109,13 +109,13 @@ void openRoutineFile(Program& program, ExtractionRecord& record, const Stretches
          [&] { state.outputChannel = program.files.freeChannel(); });
   atLine(at.openFile, [&] {
     // A routine file keeps the line ends of its source.
+    std::optional<ChannelFile> opened;
     takeFirstFreeName(program, record, [&](const std::string& name) {
-      return openUnlessInTheWay(program, record, name);
+      opened = openUnlessInTheWay(program, record, name);
+      return opened.has_value();
     });
-    FileChannels& files = program.files;
-    const std::string& onDisk = files.nameOf(state.outputChannel);
-    record.recordWritten(onDisk, files.identityOf(state.outputChannel));
-    program.report.routineFile(files.output().shown(onDisk));
+    record.recordWritten(opened->name, opened->identity);
+    program.report.routineFile(program.files.output().shown(opened->name));
   });
 }
 

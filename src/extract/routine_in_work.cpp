@@ -10,11 +10,10 @@
 
 namespace kestrin {
 
-void openSource(Program& program, const std::string& name) {
+ChannelFile openSource(Program& program, const std::string& name) {
   if (program.state.sourceAsGiven == 1)
-    program.files.openPathForInput(name, program.state.inputChannel);
-  else
-    program.files.openForInput(name, program.state.inputChannel);
+    return program.files.openPathForInput(name, program.state.inputChannel);
+  return program.files.openForInput(name, program.state.inputChannel);
 }
 
 void beginExtraction(Program& program, ExtractionRecord& record, const std::string& name) {
@@ -32,11 +31,11 @@ void beginExtraction(Program& program, ExtractionRecord& record, const std::stri
 void openSourceForRoutines(Program& program, ExtractionRecord& record, const std::string& name) {
   FileChannels& files = program.files;
   const std::int16_t channel = program.state.inputChannel;
-  openSource(program, name);
+  const ChannelFile source = openSource(program, name);
   // Looking each routine file's name up in the directory would read the
   // whole directory for every name that is not there yet.
   files.snapshotDirectoryWhileOpen(channel);
-  record.recordSource(files.identityOf(channel));
+  record.recordSource(source.identity);
 }
 
 void countRoutine(SharedState& state) {

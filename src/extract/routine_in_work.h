@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "extract/routine_splitter.h"
+#include "files/file_channels.h"
 
 namespace kestrin {
 
@@ -15,8 +16,9 @@ struct SharedState;
 class ExtractionRecord;
 
 // Opens the source `name` on state.inputChannel: by the name rules, or
-// exactly as given when state.sourceAsGiven is 1.
-void openSource(Program& program, const std::string& name);
+// exactly as given when state.sourceAsGiven is 1.  Gives back the file
+// it opened.
+ChannelFile openSource(Program& program, const std::string& name);
 
 // The start of an extraction of the source `name`: no routine counted or
 // open, nothing written yet (`record` started afresh), the progress row's

@@ -182,45 +182,46 @@ std::int16_t FileChannels::freeChannel() const {
   throw BasicError(67);
 }
 
-void FileChannels::openForInput(std::string_view name, std::int16_t channel) {
-  aboutFile(std::string(name), [&] {
+ChannelFile FileChannels::openForInput(std::string_view name, std::int16_t channel) {
+  return aboutFile(std::string(name), [&] {
     impl_->checkNewChannel(name, channel);
-    startChannel(impl_->sources.openToRead(name), channel, false);
+    return startChannel(impl_->sources.openToRead(name), channel, false);
   });
 }
 
-void FileChannels::openPathForInput(std::string_view path, std::int16_t channel) {
-  aboutFile(std::string(path), [&] {
+ChannelFile FileChannels::openPathForInput(std::string_view path, std::int16_t channel) {
+  return aboutFile(std::string(path), [&] {
     if (!isChannelNumber(channel) || path.empty()) throw BasicError(52);
     if (impl_->find(channel)) throw BasicError(55);
-    startChannel(impl_->sources.openPathToRead(path), channel, false);
+    return startChannel(impl_->sources.openPathToRead(path), channel, false);
   });
 }
 
-void FileChannels::openForOutput(std::string_view name, std::int16_t channel,
-                                 LineEnd lineEnd) {
-  aboutFile(output().shown(name), [&] {
+ChannelFile FileChannels::openForOutput(std::string_view name, std::int16_t channel,
+                                        LineEnd lineEnd) {
+  return aboutFile(output().shown(name), [&] {
     impl_->checkNewChannel(name, channel);
     Impl& impl = *impl_;
-    startChannel(output().openToWrite(name, [&impl](const FileIdentity& file) { return impl.isOpen(file); }),
+    return startChannel(output().openToWrite(name, [&impl](const FileIdentity& file) { return impl.isOpen(file); }),
                  channel, true, lineEnd);
   });
 }
 
-bool FileChannels::openForOutputIf(std::string_view name, std::int16_t channel, LineEnd lineEnd,
-                                   std::string_view head, const Folder::MayReplace& mayReplace) {
-  return aboutFile(output().shown(name), [&] {
+std::optional<ChannelFile> FileChannels::openForOutputIf(std::string_view name, std::int16_t channel,
+                                                          LineEnd lineEnd, std::string_view head,
+                                                          const Folder::MayReplace& mayReplace) {
+  return aboutFile(output().shown(name), [&]() -> std::optional<ChannelFile> {
     impl_->checkNewChannel(name, channel);
     Impl& impl = *impl_;
     std::optional<OpenedFile> opened = output().openToReplace(
         name, head, [&impl](const FileIdentity& file) { return impl.isOpen(file); }, mayReplace);
-    if (!opened) return false;
-    startChannel(std::move(*opened), channel, true, lineEnd);
-    return true;
+    if (!opened) return std::nullopt;
+    return startChannel(std::move(*opened), channel, true, lineEnd);
   });
 }
 
-void FileChannels::startChannel(OpenedFile opened, std::int16_t channel, bool output, LineEnd lineEnd) {
+ChannelFile FileChannels::startChannel(OpenedFile opened, std::int16_t channel, bool output,
+                                       LineEnd lineEnd) {
   auto& slot = impl_->channels[static_cast<std::size_t>(channel)];
   try {
     if (output) this->output().noteWritten(opened);
@@ -238,6 +239,7 @@ void FileChannels::startChannel(OpenedFile opened, std::int16_t channel, bool ou
     writers_[static_cast<std::size_t>(channel)] = slot->writer.get();
   else
     readers_[static_cast<std::size_t>(channel)] = slot->reader.get();
+  return ChannelFile{slot->name, slot->identity};
 }
 
 void FileChannels::keepUnwritten(FileIdentity file) { impl_->keptUnwritten.push_back(file); }
@@ -274,16 +276,6 @@ void FileChannels::refuseWriting(std::int16_t channel) const {
 LineEnd FileChannels::lineEndOf(std::int16_t channel) const {
   if (LineReader* reader = readerOf(channel)) return reader->lineEnd();
   refuseReading(channel);
-}
-
-const std::string& FileChannels::nameOf(std::int16_t channel) const {
-  if (const Channel* open = impl_->find(channel)) return open->name;
-  throw BasicError(52);
-}
-
-FileIdentity FileChannels::identityOf(std::int16_t channel) const {
-  if (const Channel* open = impl_->find(channel)) return open->identity;
-  throw BasicError(52);
 }
 
 void FileChannels::closeChannel(std::int16_t channel) {

@@ -43,6 +43,15 @@ namespace kestrin {
 
 class ProgramHooks;
 
+// The file a channel was opened on, as each open gives it back: its name
+// as it stands in the directory (the letter case of the directory's
+// entry, or the path as given), valid while the channel is open, and its
+// identity.
+struct ChannelFile {
+  std::string_view name;
+  FileIdentity identity;
+};
+
 class FileChannels {
  public:
   // Registers with the program's hooks the end action that stores and
@@ -64,21 +73,24 @@ class FileChannels {
   Folder& output() const;
 
   std::int16_t freeChannel() const;
-  void openForInput(std::string_view name, std::int16_t channel);
+  // The opens, through the sources' or the output's folder: each gives
+  // back the file it opened.
+  ChannelFile openForInput(std::string_view name, std::int16_t channel);
   // openForInput for a file named exactly as given, a path included: no
   // name rule and no letter case applies.
-  void openPathForInput(std::string_view path, std::int16_t channel);
-  void openForOutput(std::string_view name, std::int16_t channel,
-                     LineEnd lineEnd = LineEnd::CrLf);
+  ChannelFile openPathForInput(std::string_view path, std::int16_t channel);
+  ChannelFile openForOutput(std::string_view name, std::int16_t channel,
+                            LineEnd lineEnd = LineEnd::CrLf);
   // openForOutput for a file that may be replaced only when `mayReplace`
   // says so of what stands at the name (nullopt: nothing stands there),
   // through the output folder's guarded open (Folder::openToReplace): a
-  // file open on a channel or kept unwritten is never replaced.  False,
-  // with nothing made or changed, when the file there may not be
-  // replaced: the caller takes another name.  The caller's first line
-  // must begin with `head`.
-  bool openForOutputIf(std::string_view name, std::int16_t channel, LineEnd lineEnd,
-                       std::string_view head, const Folder::MayReplace& mayReplace);
+  // file open on a channel or kept unwritten is never replaced.
+  // std::nullopt, with nothing made or changed, when the file there may
+  // not be replaced: the caller takes another name.  The caller's first
+  // line must begin with `head`.
+  std::optional<ChannelFile> openForOutputIf(std::string_view name, std::int16_t channel,
+                                             LineEnd lineEnd, std::string_view head,
+                                             const Folder::MayReplace& mayReplace);
   // `file` is written by the program itself beside the channels (the
   // sound recording): no channel opens it for output.  openForOutput
   // refuses it as a file already open (error 55), openForOutputIf as
@@ -137,11 +149,6 @@ class FileChannels {
   // read (see LineReader::lineEnd).  Error 52 for a number that is not
   // open, 54 for an output channel.
   LineEnd lineEndOf(std::int16_t channel) const;
-  // The name of an open channel's file as it stands in the directory
-  // (the letter case of the directory's entry), and its identity.
-  // Error 52 for a number that is not open.
-  const std::string& nameOf(std::int16_t channel) const;
-  FileIdentity identityOf(std::int16_t channel) const;
   // Stores the pending output, closes the file and frees the number, also
   // when the store fails (error 61 afterwards, the file kept as the
   // failed store).  The output is stored while the channel is still in
@@ -191,7 +198,8 @@ class FileChannels {
   // name the user knows it by.
   void claimFileOf(std::int16_t channel, BasicError& error) const;
   // Makes `opened` the channel `channel`, reading or (`output`) writing.
-  void startChannel(OpenedFile opened, std::int16_t channel, bool output, LineEnd lineEnd = LineEnd::CrLf);
+  ChannelFile startChannel(OpenedFile opened, std::int16_t channel, bool output,
+                           LineEnd lineEnd = LineEnd::CrLf);
   [[noreturn]] void refuseWriting(std::int16_t channel) const;
 
   struct Impl;

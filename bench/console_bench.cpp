@@ -14,8 +14,8 @@
 
 #include "console/console.h"
 #include "console/devices.h"
-#include "terminal/signal_watch.h"
 #include "sound/speaker_factory.h"
+#include "terminal/signal_watch.h"
 #include "terminal/system_clock.h"
 #include "terminal/terminal.h"
 

@@ -5,8 +5,8 @@
 
 #include "basic/basic_error.h"
 #include "basic/trap_lines.h"
-#include "program/chime.h"
 #include "program/banner.h"
+#include "program/chime.h"
 #include "program/program.h"
 
 namespace kestrin {

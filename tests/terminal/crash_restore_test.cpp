@@ -15,10 +15,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "support/test_name.h"
 #include "terminal/signal_watch.h"
 #include "terminal/system_clock.h"
 #include "terminal/terminal.h"
-#include "support/test_name.h"
 
 namespace kestrin {
 namespace {

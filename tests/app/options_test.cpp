@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,32 @@ TEST(ParseOptions, RefusesOptionsThatDoNotMakeARun) {
     EXPECT_EQ(options.action, c.action);
     EXPECT_EQ(options.refusal, c.refusal);
   }
+}
+
+}  // namespace
+}  // namespace kestrin
+
+namespace kestrin {
+namespace {
+
+// POSIX's order (options first, the first operand ends them), which
+// POSIXLY_CORRECT asks of GNU tools, would turn an option after the source
+// into a routine name: Kestrin reads its options anywhere before "--"
+// whatever the environment says.
+TEST(ParseOptions, OptionsAfterTheSourceCountWithPosixlyCorrectSet) {
+  const char* was = std::getenv("POSIXLY_CORRECT");
+  const std::string saved = was != nullptr ? was : "";
+  setenv("POSIXLY_CORRECT", "1", 1);
+  const Options options = parseOptions({"demo", "--list", "-o", "parts", "print"});
+  if (was != nullptr) {
+    setenv("POSIXLY_CORRECT", saved.c_str(), 1);
+  } else {
+    unsetenv("POSIXLY_CORRECT");
+  }
+  EXPECT_EQ(options.action, Action::kRun);
+  EXPECT_TRUE(options.listForScripts);
+  EXPECT_EQ(options.outputDirectory, "parts");
+  EXPECT_EQ(options.tail, (Strings{"demo", "print"}));
 }
 
 }  // namespace

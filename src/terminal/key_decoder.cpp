@@ -38,23 +38,26 @@ constexpr FixedKey kFixedKeys[] = {
     {KEY_SEND, pc_keys::scan::kEnd},        {KEY_SPREVIOUS, pc_keys::scan::kPageUp},
     {KEY_SNEXT, pc_keys::scan::kPageDown},  {KEY_SIC, pc_keys::scan::kInsert},
     {KEY_SDC, pc_keys::scan::kDelete},      {KEY_BTAB, 15},
+    {KEY_EOL, pc_keys::scan::kCtrlEnd},  // rxvt's description gives Ctrl+End this name
 };
 
 }  // namespace
 
-void KeyDecoder::learnKeyCode(int code, std::uint8_t scanCode) {
-  for (auto& [known, scan] : learned_) {
+void KeyDecoder::learnKeyCode(int code, std::uint8_t scanCode) { learnKey(code, extended(scanCode)); }
+
+void KeyDecoder::learnKey(int code, const Key& key) {
+  for (auto& [known, meaning] : learned_) {
     if (known == code) {
-      scan = scanCode;
+      meaning = key;
       return;
     }
   }
-  learned_.emplace_back(code, scanCode);
+  learned_.emplace_back(code, key);
 }
 
 std::optional<Key> KeyDecoder::fromKeyCode(int code) const {
-  for (const auto& [known, scan] : learned_) {
-    if (known == code) return extended(scan);
+  for (const auto& [known, key] : learned_) {
+    if (known == code) return key;
   }
   for (const FixedKey& key : kFixedKeys) {
     if (key.code == code) return extended(key.scanCode);

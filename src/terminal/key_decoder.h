@@ -41,9 +41,11 @@ class KeyDecoder {
   // Keys whose codes the keyboard library hands out only at run time
   // (Ctrl+Left, Ctrl+Right, Ctrl+End, ...): `code` now means `scanCode`.
   void learnKeyCode(int code, std::uint8_t scanCode);
+  // A code taught for a sequence: `code` now means `key`.
+  void learnKey(int code, const Key& key);
 
  private:
-  std::vector<std::pair<int, std::uint8_t>> learned_;
+  std::vector<std::pair<int, Key>> learned_;
 };
 
 }  // namespace kestrin

@@ -33,10 +33,13 @@ TerminalDisplay::TerminalDisplay(Clock& clock, int outFd, bool noColor) : clock_
   shape_ = CursorShape::kHidden;
 }
 
+// The shape the user had is given back as the terminal's own default
+// (shape 0), not as Se, which names one fixed shape (xterm's is a steady
+// block).  A terminal whose description sets no shapes has had none set,
+// and is sent nothing.
 std::string TerminalDisplay::cursorStyleReset() {
-  std::string reset = terminfo::output("Se");
-  if (reset.empty() && !terminfo::text("Ss").empty()) reset = terminfo::withParameters("Ss", 0);
-  return reset;
+  if (terminfo::text("Ss").empty()) return {};
+  return terminfo::withParameters("Ss", 0);
 }
 
 std::string TerminalDisplay::resetBytes() {

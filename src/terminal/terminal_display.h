@@ -100,7 +100,7 @@ class TerminalDisplay final : public Display {
   ColorMode colorMode_ = ColorMode::kNone;
   Look looks_[256] = {};
   std::string setCursorStyle_;    // terminfo Ss, empty when absent
-  std::string resetCursorStyle_;  // terminfo Se
+  std::string resetCursorStyle_;  // the terminal's own shape (Ss 0), empty when Ss is absent
   CursorShape shape_ = CursorShape::kUnknown;
 
   Screen drawn_;              // what the terminal shows (or would, were it big enough)

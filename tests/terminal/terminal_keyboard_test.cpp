@@ -75,6 +75,21 @@ const KeyCase kKeyCases[] = {
     {"tmux-256color", "\x1b[1;5A", ext(141)},  {"tmux-256color", "\x1b[3;5~", ext(147)},
     {"tmux-256color", "\x1b[5;5~", ext(132)},  {"screen", "\x1bOa", ext(141)},
     {"screen", "\x1b[5^", ext(132)},           {"screen", "\x1b[3^", ext(147)},
+    // Modified function keys and rxvt's forms under descriptions that
+    // lack them, Ctrl+End under rxvt's own name for it (KEY_EOL), Alt
+    // sent as Esc before a key, Shift+Tab where vt100 has no name for it.
+    {"screen-256color", "\x1b[1;2P", ext(84)},  {"screen-256color", "\x1b[15;5~", ext(98)},
+    {"screen-256color", "\x1b[1;5A", ext(141)}, {"screen-256color", "\x1b[24;3~", ext(140)},
+    {"tmux-256color", "\x1b[1;3S", ext(107)},   {"tmux-256color", "\x1b[15;6~", ext(98)},
+    {"rxvt-unicode", "\x1b[8^", ext(117)},      {"rxvt-unicode", "\x1b[a", ext(72)},
+    {"rxvt-unicode", "\x1bOa", ext(141)},       {"rxvt-unicode", "\x1b[7$", ext(71)},
+    {"rxvt-unicode", "\x1b[11^", ext(94)},      {"rxvt-unicode", "\x1b[1;5F", ext(117)},
+    {"rxvt-unicode", "\x1b\x1b[11~", ext(104)}, {"rxvt-unicode", "\x1b\x1b[D", ext(155)},
+    {"rxvt-unicode", "\x1b[Z", ext(15)},        {"linux", "\x1b[[A", ext(59)},
+    {"linux", "\x1b[1;5D", ext(115)},           {"linux", "\x1b[1;2P", ext(84)},
+    {"vt100", "\x1b[Z", ext(15)},               {"vt100", "\x1b[15;2~", ext(88)},
+    {"vt100", "\x1b[1;5F", ext(117)},           {"vt100", "\x1bOk", byte('+')},
+    {"xterm-256color", "\x1b[1;2P", ext(84)},   {"xterm-256color", "\x1b[15;5~", ext(98)},
 };
 INSTANTIATE_TEST_SUITE_P(Terminals, TypedBytes, ::testing::ValuesIn(kKeyCases),
                          [](const ::testing::TestParamInfo<KeyCase>& info) {

@@ -80,7 +80,8 @@ TEST(TerminalEnd, RestoreLeavesTheScreenAndGivesTheTerminalBack) {
   pty.terminal().restore();
   const std::string tail = pty.output(before);
   EXPECT_NE(tail.find("\x1b[?25h"), std::string::npos) << "cursor shown";
-  EXPECT_NE(tail.find("\x1b[2 q"), std::string::npos) << "cursor in its usual shape";
+  EXPECT_NE(tail.find("\x1b[0 q"), std::string::npos) << "cursor in the terminal's own shape";
+  EXPECT_EQ(tail.find("\x1b[2 q"), std::string::npos) << "no fixed shape";
   EXPECT_NE(tail.find("\x1b[?1l"), std::string::npos) << "keypad mode left";
   EXPECT_EQ(tail.substr(tail.size() - 7), "\x1b[23;1H") << "cursor at row 23, column 1";
   EXPECT_EQ(tail.find("\x1b[2J"), std::string::npos) << "the screen stays";
@@ -96,6 +97,33 @@ TEST(TerminalEnd, RestoreLeavesTheScreenAndGivesTheTerminalBack) {
   const std::size_t restored = pty.outputSize();
   pty.terminal().restore();  // a second time does nothing
   EXPECT_EQ(pty.outputSize(), restored);
+}
+
+// The end gives the cursor the terminal's own shape back where the
+// description sets shapes (after typing had set one), and sends no shape
+// where it does not.
+TEST(TerminalEnd, TheCursorShapeGoesBackToTheTerminalsOwn) {
+  struct Case {
+    const char* termName;
+    bool setsShapes;
+  };
+  for (const Case c : {Case{"xterm-256color", true}, Case{"tmux-256color", true}, Case{"screen-256color", false},
+                       Case{"rxvt-unicode", false}, Case{"linux", false}, Case{"vt100", false}}) {
+    testing::VirtualClock clock;
+    PtyTerminal pty(c.termName, clock);
+    CursorState cursor;
+    cursor.row = 5;
+    cursor.col = 10;
+    cursor.visible = true;
+    pty.terminal().display().flush(blueScreen(), cursor);
+    const std::size_t before = pty.outputSize();
+    pty.terminal().restore();
+    const std::string tail = pty.output(before);
+    EXPECT_EQ(tail.find("\x1b[0 q") != std::string::npos, c.setsShapes) << c.termName;
+    for (const char* fixed : {"\x1b[1 q", "\x1b[2 q", "\x1b[3 q", "\x1b[4 q"}) {
+      EXPECT_EQ(tail.find(fixed), std::string::npos) << c.termName << ": a fixed shape";
+    }
+  }
 }
 
 }  // namespace

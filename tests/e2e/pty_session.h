@@ -218,6 +218,9 @@ class PtySession {
   // program draws and replaces before a test could look.
   bool everShowed(const std::function<bool(const TerminalView&)>& shown) const;
 
+  // Every byte the program has written to the terminal so far.
+  const std::string& transcript() const { return transcript_; }
+
   // The pseudo-terminal's modes as the program started and as they are.
   const termios& initialModes() const { return initialModes_; }
   termios currentModes() const;

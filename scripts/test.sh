@@ -2,8 +2,8 @@
 # Builds Kestrin and runs every test: the unit and end-to-end tests in a
 # normal build, again under AddressSanitizer, LeakSanitizer and
 # UndefinedBehaviorSanitizer, the check of the manual page, a packager's
-# build with its install and Debian package, and the fuzz targets side by
-# side for a bounded time.
+# build with its install and Debian package, and the fuzz targets, which
+# run side by side in the background beside all of that for a bounded time.
 #
 # It prints one line per step, then the failed steps, the count of steps
 # and the count of tests of each build (each ctest test once; the unit
@@ -19,7 +19,8 @@
 # reason (the first words of a skip's message, before ": ", are the
 # reason counted).
 #
-#   KESTRIN_FUZZ_SECONDS  how long the fuzzers run (default 60; 0 skips them)
+#   KESTRIN_FUZZ_SECONDS  how long the fuzzers run (default 60; 0 leaves them
+#                         out, and their build)
 #   KESTRIN_JOBS          parallel build and test jobs (default: every core);
 #                         the end-to-end tests, which mostly wait for the
 #                         program, run at three times as many
@@ -50,13 +51,14 @@ reason_order=()
 failures=()  # one line per failed step, for the summary
 result=""    # what a step adds to its line: counts, a figure
 log=""       # the log a step wrote
+took=""      # a step's own time, when it ran before its line (the fuzzers)
 
 short() { echo "${1#"$root"/}"; }  # a path as seen from the checkout
 
 # step NAME COMMAND...: runs a step, counts it and prints its one line.
 step() {
   local name="$1"; shift
-  result="" log=""
+  result="" log="" took=""
   local start=$SECONDS status=0
   "$@" || status=$?
   local line="$name: "
@@ -72,7 +74,7 @@ step() {
       failures+=("$name${result:+ — $result}")
     fi
   fi
-  line+=" ($((SECONDS - start)) s)${log:+ — log: $(short "$log")}"
+  line+=" (${took:-$((SECONDS - start))} s)${log:+ — log: $(short "$log")}"
   echo "${line:0:$width}"
   if ((status != 0)) && [[ -n "$log" ]]; then show_failure "$log"; fi
 }
@@ -235,6 +237,78 @@ install_and_package() {
   } >"$log" 2>&1
 }
 
+# The sanitized programs carry their own settings
+# (tests/support/sanitizer_options.cpp): a report ends a run with status
+# 86, which Kestrin never uses and the end-to-end tests take for a
+# failure, and the leak check passes over ncurses' own memory only
+# (tests/leak_suppressions.txt).  Settings from the caller's environment
+# are not let in to change that.
+sanitizer_settings() {
+  unset LSAN_OPTIONS
+  export ASAN_OPTIONS=detect_leaks=1
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+}
+
+# The fuzzers need only their own build: it is made, and they run, in the
+# background from the start, beside every other step (each fuzzer takes
+# one core); their lines come once the other steps are done, each with
+# its own time.  Each starts from the seed corpus kept in the tree
+# (tests/fuzz/corpus/FUZZER/: what earlier runs learnt and the inputs
+# that found faults) and the demo programs, copied afresh into
+# build-fuzz/corpus/FUZZER/, where it adds the new inputs it finds: the
+# tree is never written.  A fault's input goes to build-fuzz/artifacts/.
+fuzz_dir="$root/build-fuzz"
+fuzz_results="$logs/fuzz-results"  # "STATUS SECONDS" of each, by name
+fuzz_background() {
+  sanitizer_settings
+  mkdir -p "$fuzz_results"
+  local start=$SECONDS status=0
+  CC=clang CXX=clang++ build "$fuzz_dir" "fuzz build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRIN_WERROR=ON \
+    -DKESTRIN_FUZZ=ON -DKESTRIN_SANITIZE=ON -DKESTRIN_TESTS=OFF -DKESTRIN_BENCH=OFF || status=$?
+  echo "$status $((SECONDS - start))" >"$fuzz_results/build"
+  ((status == 0)) || return 0
+  # The fuzz targets this build made, as its build system names them (a
+  # program an earlier build left behind is not one of them).
+  local fuzzer name corpus artifacts
+  for name in $(cmake --build "$fuzz_dir" --target help | sed -n 's/^\.\.\. \([A-Za-z0-9_]*_fuzz\)$/\1/p'); do
+    fuzzer="$fuzz_dir/$name"
+    [[ -f "$fuzzer" && -x "$fuzzer" ]] || continue
+    corpus="$fuzz_dir/corpus/$name" artifacts="$fuzz_dir/artifacts/$name"
+    rm -rf "$corpus" "$artifacts"
+    mkdir -p "$corpus" "$artifacts"
+    if [[ -d "$root/tests/fuzz/corpus/$name" ]]; then cp -r "$root/tests/fuzz/corpus/$name/." "$corpus"/; fi
+    cp "$root"/demo/*.bas "$corpus"/
+    find "$corpus" -type f | wc -l >"$fuzz_results/$name.seeds"
+    (
+      begun=$SECONDS ended=0
+      cd "$artifacts" && "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=4096 \
+        -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" >"$logs/$name.log" 2>&1 || ended=$?
+      echo "$ended $((SECONDS - begun))" >"$fuzz_results/$name"
+    ) &
+  done
+  wait
+}
+# fuzz_result NAME: the line of a fuzz step that ran in the background.
+fuzz_result() {
+  local name="$1" status seconds
+  if [[ "$name" == build ]]; then log="$logs/build-fuzz.log"; else log="$logs/$name.log"; fi
+  read -r status seconds <"$fuzz_results/$name" || { result="no result"; return 1; }
+  took="$seconds"
+  [[ "$name" == build ]] && return "$status"
+  local runs seeds inputs
+  runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
+  seeds="$(cat "$fuzz_results/$name.seeds")"
+  inputs="$(find "$fuzz_dir/corpus/$name" -type f | wc -l)"
+  result="${runs:-?} runs, no failure; $seeds seeds, $((inputs - seeds)) new inputs in $(short "$fuzz_dir")/corpus/"
+  if ((status != 0)); then result="${runs:-?} runs, a fault: its input in $(short "$fuzz_dir")/artifacts/$name/"; fi
+  return "$status"
+}
+fuzz_pid=""
+if [[ "$fuzz_seconds" != 0 ]]; then
+  fuzz_background >/dev/null 2>&1 &
+  fuzz_pid=$!
+fi
+
 # The normal build leaves the program at build/kestrin.
 step "build (normal)" build "$root/build" "normal build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKESTRIN_WERROR=ON -DKESTRIN_TESTS=ON
@@ -243,15 +317,7 @@ step "end-to-end tests (normal build)" run_ctest "$root/build" ctest-e2e "$e2e_j
 
 step "build (ASan/UBSan)" build "$root/build-asan" "ASan/UBSan build" -DCMAKE_BUILD_TYPE=Debug -DKESTRIN_SANITIZE=ON \
   -DKESTRIN_WERROR=ON -DKESTRIN_BENCH=OFF
-# The sanitized programs carry their own settings
-# (tests/support/sanitizer_options.cpp): a report ends a run with status
-# 86, which Kestrin never uses and the end-to-end tests take for a
-# failure, and the leak check passes over ncurses' own memory only
-# (tests/leak_suppressions.txt).  Settings from the caller's environment
-# are not let in to change that.
-unset LSAN_OPTIONS
-export ASAN_OPTIONS=detect_leaks=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+sanitizer_settings
 step "unit tests (ASan/LSan/UBSan)" run_ctest "$root/build-asan" ctest-asan-unit "$jobs" -L unit
 step "end-to-end tests (ASan/LSan/UBSan)" run_ctest "$root/build-asan" ctest-asan-e2e "$e2e_jobs" -L e2e
 
@@ -259,36 +325,22 @@ step "manual page (groff -ww)" check_manual
 step "build (packager: Release, no tests)" package_build
 step "install and Debian package" install_and_package
 
-if [[ "$fuzz_seconds" != 0 ]]; then
-  fuzz_dir="$root/build-fuzz"
-  fuzz_build() {
-    CC=clang CXX=clang++ build "$fuzz_dir" "fuzz build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRIN_WERROR=ON \
-      -DKESTRIN_FUZZ=ON -DKESTRIN_SANITIZE=ON -DKESTRIN_TESTS=OFF -DKESTRIN_BENCH=OFF
-  }
-  step "build (fuzz)" fuzz_build
-  # The fuzzers run side by side (each takes one core); each then gets
-  # its line, in order.
-  fuzzers=() fuzz_pids=()
-  for fuzzer in "$fuzz_dir"/*_fuzz; do
-    [[ -f "$fuzzer" && -x "$fuzzer" ]] || continue
-    corpus="$fuzz_dir/corpus/$(basename "$fuzzer")"
-    mkdir -p "$corpus"
-    cp "$root"/demo/*.bas "$corpus"/ 2>/dev/null || true
-    "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=4096 \
-      -print_final_stats=1 "$corpus" >"$logs/$(basename "$fuzzer").log" 2>&1 &
-    fuzzers+=("$fuzzer") fuzz_pids+=($!)
+if [[ -n "$fuzz_pid" ]]; then
+  wait "$fuzz_pid"
+  step "build (fuzz)" fuzz_result build
+  if [[ ! -f "$fuzz_results/build" || "$(cut -d' ' -f1 "$fuzz_results/build")" != 0 ]]; then
+    fuzz_not_run() { result="not run: its build failed"; return 1; }
+    step "fuzz targets" fuzz_not_run
+  fi
+  fuzzed=0
+  for result_file in "$fuzz_results"/*_fuzz; do
+    [[ -f "$result_file" ]] || continue
+    fuzzed=$((fuzzed + 1))
+    step "fuzz $(basename "$result_file") for ${fuzz_seconds} s" fuzz_result "$(basename "$result_file")"
   done
-  fuzz_wait() {  # fuzz_wait FUZZER PID: its chatter is in the log; its run count goes to the line
-    log="$logs/$(basename "$1").log"
-    wait "$2" || return 1
-    local runs
-    runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
-    result="${runs:-?} runs, no failure"
-  }
-  ((${#fuzzers[@]} > 0)) || step "fuzz targets (none was built)" false
-  for i in "${!fuzzers[@]}"; do
-    step "fuzz $(basename "${fuzzers[$i]}") for ${fuzz_seconds} s" fuzz_wait "${fuzzers[$i]}" "${fuzz_pids[$i]}"
-  done
+  if [[ -f "$fuzz_results/build" && "$(cut -d' ' -f1 "$fuzz_results/build")" == 0 ]] && ((fuzzed == 0)); then
+    step "fuzz targets (none was built)" false
+  fi
 else
   echo "fuzz: left out (KESTRIN_FUZZ_SECONDS=0)"
 fi

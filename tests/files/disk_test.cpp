@@ -89,7 +89,7 @@ TEST(DiskDirectories, ADirectoryIsMadeWithItsParents) {
 }
 
 TEST(DiskDirectories, ADirectoryThatMayNotBeWrittenRefusesANewOne) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write any directory";
+  if (geteuid() == 0) GTEST_SKIP() << "as root (run as nobody): root may write any directory";
   ScratchDir dir;
   ASSERT_EQ(mkdir("ro", 0555), 0);
   EXPECT_NE(systemDisk().makeDirectories("ro/new/er"), 0);

@@ -119,7 +119,7 @@ TEST(FolderExamine, RefusedNameIsError64AndAMissingFolderHoldsNothing) {
 }
 
 TEST(FolderExamine, AFileThatMayOnlyBeReadIsNotWritable) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  if (geteuid() == 0) GTEST_SKIP() << "as root (run as nobody): root may write any file";
   ScratchDir dir;
   dir.write("ro.bas", "'> x");
   ASSERT_EQ(chmod("ro.bas", 0444), 0);
@@ -225,7 +225,7 @@ TEST(FolderOpenToReplace, AFileMadeMeanwhileIsNeverReplacedUnseen) {
 }
 
 TEST(FolderOpenToReplace, AFolderThatMayNotBeWrittenIsAnError) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write any directory";
+  if (geteuid() == 0) GTEST_SKIP() << "as root (run as nobody): root may write any directory";
   ScratchDir dir;
   ASSERT_EQ(chmod(".", 0555), 0);
   const auto yes = [](const std::optional<FileFacts>&) { return true; };

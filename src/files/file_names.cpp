@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <utility>
 
 #include "basic/basic_error.h"
 #include "basic/basic_text.h"
@@ -53,7 +54,7 @@ DirectoryNames::Entries DirectoryNames::readDirectory(Disk& disk, int at, bool& 
   std::vector<DirectoryEntry> block;
   ssize_t got;
   while ((got = disk.readEntries(fd, block)) > 0) {
-    for (DirectoryEntry& entry : block) insert(entries, entry.name, entry.type);
+    for (DirectoryEntry& entry : block) insert(entries, std::move(entry.name), entry.type);
     block.clear();
   }
   const int error = errno;
@@ -69,14 +70,14 @@ DirectoryNames::Entries DirectoryNames::readDirectory(Disk& disk, int at, bool& 
   return entries;
 }
 
-void DirectoryNames::insert(Entries& entries, std::string_view name, EntryType type) {
+void DirectoryNames::insert(Entries& entries, std::string name, EntryType type) {
   Bucket& bucket = entries[lowerCased(name)];
   auto at = bucket.begin();
-  while (at != bucket.end() && std::string_view(at->name) < name) ++at;
+  while (at != bucket.end() && at->name < name) ++at;
   if (at != bucket.end() && at->name == name)
     at->type = type;
   else
-    bucket.insert(at, Entry{std::string(name), type});
+    bucket.insert(at, Entry{std::move(name), type});
 }
 
 const DirectoryNames::Entry* DirectoryNames::choose(const Entries& entries, std::string_view name) {
@@ -131,7 +132,7 @@ void DirectoryNames::forget() {
 }
 
 void DirectoryNames::added(std::string_view entry, EntryType type) {
-  if (held_) insert(entries_, entry, type);
+  if (held_) insert(entries_, std::string(entry), type);
 }
 
 }  // namespace kestrin

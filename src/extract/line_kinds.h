@@ -62,6 +62,10 @@
 #include <optional>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kestrin {
 
 // The kinds of routine: a routine's kind follows its first line, the
@@ -152,27 +156,28 @@ inline RecognisedLine recogniseLine(std::string_view line) {
 }
 
 // Whether the line holds a ":", the one search that the usual line of a
-// routine pays for the statement split.  Inline, 16 bytes a step, for
-// the lines of up to 64 bytes that most lines are: a call to memchr
-// costs such a line more than the search itself.
+// routine pays for the statement split.  Inline, and for the lines of 16
+// to 64 bytes that most lines are, in at most four overlapping compares
+// of 16 bytes without a loop: a call to memchr costs such a line more
+// than the search itself.
 inline bool holdsColon(std::string_view line) {
   const char* const bytes = line.data();
   const std::size_t size = line.size();
-  if (size > 64) return std::memchr(bytes, ':', size) != nullptr;
-  if (size >= 16) {
-    using Bytes = char __attribute__((vector_size(16)));
-    const Bytes colons = Bytes{} + ':';
+#if defined(__SSE2__)
+  if (size >= 16 && size <= 64) {
+    const __m128i colons = _mm_set1_epi8(':');
     const auto colonsAt = [&](std::size_t at) {
-      Bytes block;
-      std::memcpy(&block, bytes + at, sizeof block);
-      return block == colons;  // all ones where a colon stands
+      return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at)), colons);
     };
-    auto found = colonsAt(size - 16);  // the last 16 bytes, overlapping
-    for (std::size_t at = 0; at + 16 < size; at += 16) found |= colonsAt(at);
-    std::uint64_t halves[2];
-    std::memcpy(halves, &found, sizeof halves);
-    return (halves[0] | halves[1]) != 0;
+    // [0, 16), [16, 32), [32, 48) as far as the line reaches past them,
+    // and its last 16 bytes.
+    __m128i found = _mm_or_si128(colonsAt(0), colonsAt(size - 16));
+    if (size > 32) found = _mm_or_si128(found, colonsAt(16));
+    if (size > 48) found = _mm_or_si128(found, colonsAt(32));
+    return _mm_movemask_epi8(found) != 0;
   }
+#endif
+  if (size >= 16) return std::memchr(bytes, ':', size) != nullptr;
   for (std::size_t i = 0; i < size; ++i)
     if (bytes[i] == ':') return true;
   return false;

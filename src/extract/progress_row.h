@@ -58,17 +58,23 @@ inline void drawProgressDot(Console& console, std::int16_t count, std::int16_t p
 // The progress dots of one extraction: each line draws its dot, but a
 // line that leaves the count and the place as the line before it left
 // them would draw the same dot again, so only the console's own watch (a
-// pending end signal, a held-back frame) is kept up for it.
+// pending end signal, a held-back frame) is kept up for it, once in 16
+// such lines: a signal or a frame waits a microsecond at most (the source
+// is read a block at a time, and the reading looks at the signals once a
+// block too), and the usual line saves the call to the devices.
 class ProgressDots {
  public:
+  static constexpr unsigned kKeepUpStride = 16;
+
   explicit ProgressDots(std::size_t nameLength) : nameLength_(nameLength) {}
   void draw(Console& console, std::int16_t count, std::int16_t place) {
     if (count == count_ && place == place_) [[likely]] {
-      console.keepUp();
+      if (++repeats_ % kKeepUpStride == 0) console.keepUp();
       return;
     }
     count_ = count;
     place_ = place;
+    repeats_ = 0;
     drawProgressDot(console, count, place, nameLength_);
   }
 
@@ -76,6 +82,7 @@ class ProgressDots {
   std::size_t nameLength_;
   int count_ = -1;  // no dot drawn yet
   int place_ = -1;
+  unsigned repeats_ = 0;  // lines since the dot was last drawn
 };
 
 // The click for a routine found: 5000 Hz, then 7000 Hz.

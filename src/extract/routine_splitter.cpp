@@ -7,6 +7,26 @@
 namespace kestrin {
 
 LineActions RoutineSplitter::stepOnKeyword(std::string_view line, const RecognisedLine& seen) {
+  const LineActions actions = actionsOnKeyword(line, seen);
+  inBlock_ = commentDepth_ != 0 || inLibrary_ || inAsm_;
+  return actions;
+}
+
+LineActions RoutineSplitter::stepInBlock(std::string_view line) {
+  LineActions actions;
+  if (commentDepth_ != 0) {
+    commentDepth_ = commentDepthAfter(line, commentDepth_);
+    actions = ordinaryLine();
+  } else if (const RecognisedLine seen = recogniseLine(line); seen.kind != LineKind::kOther) {
+    actions = actionsOnKeyword(line, seen);
+  } else {
+    actions = ordinaryLine();
+  }
+  inBlock_ = commentDepth_ != 0 || inLibrary_ || inAsm_;
+  return actions;
+}
+
+LineActions RoutineSplitter::actionsOnKeyword(std::string_view line, const RecognisedLine& seen) {
   if (seen.kind == LineKind::kCommentStart) {
     // Anywhere, in every other block too: what the comment holds is no code.
     commentDepth_ = commentDepthAfter(line, 0);
@@ -45,11 +65,6 @@ LineActions RoutineSplitter::stepOnKeyword(std::string_view line, const Recognis
   // its block): its statements may still end the routine.
   if (inRoutine_ && holdsColon(line))
     return statementsOf(line);
-  return ordinaryLine();
-}
-
-LineActions RoutineSplitter::inCommentBlock(std::string_view line) {
-  commentDepth_ = commentDepthAfter(line, commentDepth_);
   return ordinaryLine();
 }
 

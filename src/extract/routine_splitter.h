@@ -88,11 +88,10 @@ class RoutineSplitter {
   // and, for most lines, one look at their first byte that is no blank;
   // inside a routine, one search for a ":" more.
   LineActions step(std::string_view line) {
-    if (commentDepth_ != 0) [[unlikely]] return inCommentBlock(line);
+    if (inBlock_) [[unlikely]] return stepInBlock(line);
     const RecognisedLine seen = recogniseLine(line);
     if (seen.kind == LineKind::kOther) [[likely]] {
-      if (inRoutine_ && !inLibrary_ && !inAsm_ && holdsColon(line)) [[unlikely]]
-        return statementsOf(line);
+      if (inRoutine_ && holdsColon(line)) [[unlikely]] return statementsOf(line);
       return ordinaryLine();
     }
     return stepOnKeyword(line, seen);
@@ -107,6 +106,7 @@ class RoutineSplitter {
     inLibrary_ = false;
     inAsm_ = false;
     commentDepth_ = 0;
+    inBlock_ = false;
     return unended;
   }
 
@@ -114,10 +114,13 @@ class RoutineSplitter {
   bool inRoutine() const { return inRoutine_; }
 
  private:
-  // step for a line of one of the kinds that matter.
+  // step for a line of one of the kinds that matter, outside any block.
   LineActions stepOnKeyword(std::string_view line, const RecognisedLine& seen);
-  // step for a line inside a comment block.
-  LineActions inCommentBlock(std::string_view line);
+  // step for a line inside a block (a comment, a library, an ASM block).
+  LineActions stepInBlock(std::string_view line);
+  // What a line of one of the kinds that matter does, the blocks' state
+  // moved on; inBlock_ is left to the callers.
+  LineActions actionsOnKeyword(std::string_view line, const RecognisedLine& seen);
   // step for a line that begins nothing and holds a ":": it ends the open
   // routine when its last statement is an end statement.
   LineActions statementsOf(std::string_view line);
@@ -142,6 +145,9 @@ class RoutineSplitter {
   bool inLibrary_ = false;  // between a library block's start and its end
   bool inAsm_ = false;      // in a routine, between ASM and its end
   std::size_t commentDepth_ = 0;  // the comment blocks open
+  // Whether any of the three blocks above is open, so that the usual
+  // line, outside them all, tests one flag.
+  bool inBlock_ = false;
 };
 
 }  // namespace kestrin

@@ -1,6 +1,7 @@
 // The progress dot leaves the screen, the cursor and the colour exactly as
 // setColor, locate and printLine(".") would, also when the dot is already
-// there, and a terminating signal still ends the program on every line.
+// there, and a terminating signal still ends the program: on every dot
+// drawn, and within 16 lines of an extraction that draw the same dot.
 #include "extract/progress_row.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +83,21 @@ TEST(ProgressRow, RepeatedDotStillEndsTheProgramOnASignal) {
     EXPECT_EQ(end.signal, SIGTERM);
     EXPECT_EQ(end.exitStatus, 128 + SIGTERM);
   }
+}
+
+TEST(ProgressRow, LinesOfTheSameDotEndTheProgramOnASignalWithinSixteen) {
+  FakeConsole fake;
+  ProgressDots dots(3);
+  dots.draw(fake.console, 1, 1);
+  fake.keyboard.sendEndSignal(SIGTERM);
+  int lines = 0;
+  try {
+    for (; lines < 100; ++lines) dots.draw(fake.console, 1, 1);
+    FAIL() << "the dots went on past a pending end signal";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.signal, SIGTERM);
+  }
+  EXPECT_LT(lines, static_cast<int>(ProgressDots::kKeepUpStride));
 }
 
 TEST(ProgressRow, RepeatedDotStillTellsTheDisplayOnATerminal) {

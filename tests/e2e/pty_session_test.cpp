@@ -19,6 +19,14 @@ SessionOptions shell(const std::string& script) {
   return options;
 }
 
+// The name of the program the session's process runs now.
+std::string commandOf(const PtySession& s) {
+  std::ifstream comm("/proc/" + std::to_string(s.pid()) + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name;
+}
+
 TEST(PtySessionTest, ReadsColoursAsPcColourNumbers) {
   struct Case {
     const char* sgr;
@@ -83,20 +91,16 @@ TEST(PtySessionTest, TellsAWaitForAKeyFromOtherSleeps) {
   ASSERT_TRUE(reader.waitForText(2, 1, " got")) << reader.screenDump();  // below the echoed line
 
   PtySession sleeper(shell("exec sleep 30"));
-  const auto asleep = [&] {
-    std::ifstream comm("/proc/" + std::to_string(sleeper.pid()) + "/comm");
-    std::string name;
-    return std::getline(comm, name) && name == "sleep" && !sleeper.waitsForKey();
-  };
   // Asleep in its own time: never taken for a wait for a key.
-  ASSERT_TRUE(sleeper.waitUntil(asleep));
+  ASSERT_TRUE(sleeper.waitUntil(
+      [&] { return commandOf(sleeper) == "sleep" && !sleeper.waitsForKey(); }));
   for (int i = 0; i < 20; ++i) EXPECT_FALSE(sleeper.waitsForKey());
 }
 
 TEST(PtySessionTest, TellsAnEndBySignal) {
   PtySession s(shell("printf 'ready'; exec sleep 30"));
   ASSERT_TRUE(s.waitForText(1, 1, "ready"));
-  s.settle(std::chrono::milliseconds(50));
+  ASSERT_TRUE(s.waitUntil([&] { return commandOf(s) == "sleep"; }));  // the signal is sleep's
   s.sendSignal(SIGTERM);
   const auto end = s.waitForExit();
   ASSERT_TRUE(end.has_value());

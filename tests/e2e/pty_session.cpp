@@ -342,6 +342,7 @@ PtySession::PtySession(SessionOptions options) : view_(options.rows, options.col
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
   if (tcgetattr(slave_, &initialModes_) < 0) fail("tcgetattr");
 
+  user_ = options.user;
   pid_ = fork();
   if (pid_ < 0) fail("fork");
   if (pid_ == 0) {
@@ -432,6 +433,37 @@ char PtySession::state() const {
 
 bool PtySession::stopped() const { return state() == 'T'; }
 
+std::string PtySession::procLine(const char* name) const {
+  const std::string path = "/proc/" + std::to_string(pid_) + "/" + name;
+  std::string line;
+  std::ifstream file(path);
+  if (std::getline(file, line) || !user_) return line;
+  // Root without the right to look into another user's process (as in
+  // many containers) reads it as that user, whose own process it is.
+  int pipeFds[2];
+  if (pipe(pipeFds) < 0) return line;
+  const pid_t reader = fork();
+  if (reader == 0) {
+    ::close(pipeFds[0]);
+    if (setgroups(0, nullptr) == 0 && setgid(user_->second) == 0 && setuid(user_->first) == 0) {
+      const int fd = ::open(path.c_str(), O_RDONLY);
+      char buffer[512];
+      const ssize_t n = fd >= 0 ? ::read(fd, buffer, sizeof buffer) : -1;
+      if (n > 0 && ::write(pipeFds[1], buffer, static_cast<std::size_t>(n)) < 0) _exit(1);
+    }
+    _exit(0);
+  }
+  ::close(pipeFds[1]);
+  std::string text;
+  char buffer[512];
+  ssize_t n = 0;
+  while (reader > 0 && (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+    text.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipeFds[0]);
+  if (reader > 0) waitpid(reader, nullptr, 0);
+  return text.substr(0, text.find('\n'));
+}
+
 bool PtySession::pump(milliseconds wait) {
   pollfd p{master_, POLLIN, 0};
   const int ready = poll(&p, 1, static_cast<int>(wait.count()));
@@ -476,7 +508,7 @@ bool PtySession::waitsForKey() const {
   // The system call the program sleeps in, as the kernel tells it:
   // "NUMBER ARG1 ... ARG6 SP PC", or "running" while it runs (a signal
   // or a key that has woken it counts as running).
-  std::ifstream file("/proc/" + std::to_string(pid_) + "/syscall");
+  std::istringstream file(procLine("syscall"));
   long number = -1;
   std::array<unsigned long long, 6> args{};
   if (!(file >> number)) return false;

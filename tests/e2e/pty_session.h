@@ -228,6 +228,9 @@ class PtySession {
  private:
   bool pump(milliseconds wait);  // true when some output was read
   char state() const;            // the process's state letter, as /proc tells it
+  // The first line of the program's file NAME in /proc, read as the
+  // program's own user where this process may not read it.
+  std::string procLine(const char* name) const;
   void readAll();                // reads every byte the program has written
   void answer(std::string_view bytes);
 
@@ -236,6 +239,7 @@ class PtySession {
   int master_ = -1;
   int slave_ = -1;  // kept open so the modes can be read after the end
   pid_t pid_ = -1;
+  std::optional<std::pair<uid_t, gid_t>> user_;  // the program's, when not ours
   std::optional<ExitInfo> exit_;
   termios initialModes_{};
   TerminalView view_;

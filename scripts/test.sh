@@ -299,7 +299,7 @@ fuzz_result() {
   runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
   seeds="$(cat "$fuzz_results/$name.seeds")"
   inputs="$(find "$fuzz_dir/corpus/$name" -type f | wc -l)"
-  result="${runs:-?} runs, no failure; $seeds seeds, $((inputs - seeds)) new inputs in $(short "$fuzz_dir")/corpus/"
+  result="${runs:-?} runs, no failure, $seeds seeds + $((inputs - seeds)) new in $(short "$fuzz_dir")/corpus/"
   if ((status != 0)); then result="${runs:-?} runs, a fault: its input in $(short "$fuzz_dir")/artifacts/$name/"; fi
   return "$status"
 }

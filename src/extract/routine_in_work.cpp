@@ -6,6 +6,7 @@
 #include "extract/extraction_record.h"
 #include "extract/progress_row.h"
 #include "extract/routine_files.h"
+#include "extract/routine_names.h"
 #include "program/program.h"
 
 namespace kestrin {
@@ -33,8 +34,11 @@ void openSourceForRoutines(Program& program, ExtractionRecord& record, const std
   const std::int16_t channel = program.state.inputChannel;
   const ChannelFile source = openSource(program, name);
   // Looking each routine file's name up in the directory would read the
-  // whole directory for every name that is not there yet.
-  files.snapshotDirectoryWhileOpen(channel);
+  // whole directory for every name that is not there yet.  The reading
+  // keeps only the names a routine file can have (a stem of at most 8
+  // characters and ".bas", any letter case): the other files of a
+  // crowded directory cost nothing beyond their reading.
+  files.snapshotDirectoryWhileOpen(channel, kRoutineFileNames);
   record.recordSource(source.identity);
 }
 
@@ -130,8 +134,12 @@ void workOnRoutineLine(Program& program, ExtractionRecord& record, const LineAct
 void workOnLine(Program& program, ExtractionRecord& record, const LineActions& actions,
                 const LineStretches& at, std::string_view line, std::string& firstLine) {
   if (!actions.begin && !actions.end) [[likely]] {
+    // A body line goes from the source's block to its routine file
+    // without a copy of its own.
     if (actions.copy == CopiedLine::kLine)
-      atLine(at.copy, [&] { program.files.writeLine(program.state.outputChannel, line); });
+      atLine(at.copy, [&] {
+        program.files.copyLine(program.state.outputChannel, program.state.inputChannel, line);
+      });
     return;
   }
   workOnRoutineLine(program, record, actions, at, line, firstLine);

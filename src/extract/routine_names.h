@@ -4,10 +4,17 @@
 #include <string>
 #include <string_view>
 
+#include "files/file_names.h"
+
 namespace kestrin {
 
 // The longest bare routine name: the part of a file name before ".bas".
 inline constexpr std::size_t kBareNameLength = 8;
+
+// Every name a routine file can have, numbered names included: a stem of
+// at most kBareNameLength characters and ".bas", in any letter case as
+// the directory may hold it.
+inline constexpr NameShape kRoutineFileNames{kBareNameLength + 4, ".bas"};
 
 // The bytes that end a routine's name on its first line: a blank, a tab,
 // "(", ":" (another statement follows) and "'" (a comment).

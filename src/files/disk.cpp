@@ -28,6 +28,22 @@ int makeOne(const std::string& path) {
   return -1;
 }
 
+}  // namespace
+
+ssize_t Disk::writev(int fd, const struct iovec* pieces, int count) {
+  // Piece by piece; a piece written in part ends it, as a short write.
+  ssize_t total = 0;
+  for (int i = 0; i < count; ++i) {
+    const ssize_t done = write(fd, static_cast<const char*>(pieces[i].iov_base), pieces[i].iov_len);
+    if (done < 0) return total > 0 ? total : -1;
+    total += done;
+    if (static_cast<std::size_t>(done) < pieces[i].iov_len) break;
+  }
+  return total;
+}
+
+namespace {
+
 class SystemDisk : public Disk {
  public:
   int openAt(int dir, const std::string& path, int flags, mode_t mode) override {
@@ -39,6 +55,9 @@ class SystemDisk : public Disk {
   }
   ssize_t write(int fd, const char* from, std::size_t count) override {
     return ::write(fd, from, count);
+  }
+  ssize_t writev(int fd, const struct iovec* pieces, int count) override {
+    return ::writev(fd, pieces, count);
   }
   int close(int fd) override { return ::close(fd); }
   int fstat(int fd, struct stat& info) override { return ::fstat(fd, &info); }

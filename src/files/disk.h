@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 
 #include <cstddef>
 #include <string>
@@ -36,6 +37,9 @@ class Disk {
   virtual ssize_t read(int fd, char* into, std::size_t count) = 0;
   virtual ssize_t pread(int fd, char* into, std::size_t count, off_t offset) = 0;
   virtual ssize_t write(int fd, const char* from, std::size_t count) = 0;
+  // writev(2): the pieces in order, as one write.  A test's disk may
+  // leave it to write(), which this does piece by piece.
+  virtual ssize_t writev(int fd, const struct iovec* pieces, int count);
   virtual int close(int fd) = 0;
   virtual int fstat(int fd, struct stat& info) = 0;
   // fstatat, following a symbolic link only when `followLink` is true.

@@ -246,16 +246,16 @@ void FileChannels::keepUnwritten(FileIdentity file) { impl_->keptUnwritten.push_
 
 void FileChannels::keepDirectorySnapshotForRun() { impl_->snapshotForRun = true; }
 
-void FileChannels::snapshotDirectoryWhileOpen(std::int16_t channel) {
+void FileChannels::snapshotDirectoryWhileOpen(std::int16_t channel, NameShape shape) {
   if (!impl_->find(channel)) throw BasicError(52);
   Folder& folder = output();
   if (impl_->snapshotForRun) {
     // Read once for the whole run: a reading for every source would read
     // the routine files of all the sources before it again.
-    if (!folder.holdsSnapshot()) folder.takeSnapshot();
+    if (!folder.holdsSnapshot()) folder.takeSnapshot(shape);
     return;
   }
-  if (folder.takeSnapshot()) impl_->snapshotChannel = channel;
+  if (folder.takeSnapshot(shape)) impl_->snapshotChannel = channel;
 }
 
 void FileChannels::claimFileOf(std::int16_t channel, BasicError& error) const {

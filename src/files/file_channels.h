@@ -99,8 +99,10 @@ class FileChannels {
   // The output folder's names resolve against one reading of the
   // directory, kept current by the channels' own files, for as long as
   // `channel` stays open (an extraction's source): see
-  // Folder::takeSnapshot.  Error 52 for a number that is not open.
-  void snapshotDirectoryWhileOpen(std::int16_t channel);
+  // Folder::takeSnapshot; only the names of `shape` are kept (those
+  // that the channels will ask for: other names are looked up as they
+  // come).  Error 52 for a number that is not open.
+  void snapshotDirectoryWhileOpen(std::int16_t channel, NameShape shape = {});
   // From now on the reading of the directory, once taken, serves every
   // later source too (a run of several sources, --each), kept current by
   // the channels' own files.
@@ -138,6 +140,21 @@ class FileChannels {
     if (LineReader* reader = readerOf(channel)) [[likely]]
       return aboutFileOf(channel, [&] { return reader->atEnd(); });
     refuseReading(channel);
+  }
+  // Writes `line`, the line that nextLine gave last on the input channel
+  // `from`, to the output channel `channel`: straight from the input's
+  // block where it stands there as it is to be written (its line end the
+  // output's, no NUL dropped from it), else as writeLine does.
+  void copyLine(std::int16_t channel, std::int16_t from, std::string_view line) {
+    LineWriter* writer = writerOf(channel);
+    LineReader* reader = readerOf(from);
+    if (writer != nullptr && reader != nullptr) [[likely]] {
+      if (const std::size_t bytes = reader->bytesInBlock(line, writer->lineEnd())) [[likely]] {
+        aboutFileOf(channel, [&] { writer->writeFromBlock(*reader, line.data(), bytes); });
+        return;
+      }
+    }
+    writeLine(channel, line);
   }
   void writeLine(std::int16_t channel, std::string_view text) {
     if (LineWriter* writer = writerOf(channel)) [[likely]]

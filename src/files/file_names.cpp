@@ -34,7 +34,8 @@ bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-DirectoryNames::Entries DirectoryNames::readDirectory(Disk& disk, int at, bool& readable) {
+DirectoryNames::Entries DirectoryNames::readDirectory(Disk& disk, int at, bool& readable,
+                                                     NameShape shape) {
   Entries entries;
   readable = false;
   // A descriptor of its own for the reading.
@@ -54,7 +55,8 @@ DirectoryNames::Entries DirectoryNames::readDirectory(Disk& disk, int at, bool& 
   std::vector<DirectoryEntry> block;
   ssize_t got;
   while ((got = disk.readEntries(fd, block)) > 0) {
-    for (DirectoryEntry& entry : block) insert(entries, std::move(entry.name), entry.type);
+    for (DirectoryEntry& entry : block)
+      if (shape.fits(entry.name)) insert(entries, std::move(entry.name), entry.type);
     block.clear();
   }
   const int error = errno;
@@ -109,7 +111,7 @@ std::string DirectoryNames::resolve(std::string_view name) {
 
 std::string DirectoryNames::resolve(std::string_view name, std::optional<EntryType>& type) {
   type.reset();
-  if (!held_) return resolveFileName(disk_, name, dir_);
+  if (!held_ || !shape_.fits(name)) return resolveFileName(disk_, name, dir_);
   const Entry* chosen = choose(entries_, name);
   if (!chosen) return std::string(name);
   type = chosen->type;
@@ -121,8 +123,9 @@ void DirectoryNames::moveTo(int dir) {
   dir_ = dir;
 }
 
-bool DirectoryNames::snapshot() {
-  entries_ = readDirectory(disk_, dir_, held_);
+bool DirectoryNames::snapshot(NameShape shape) {
+  shape_ = shape;
+  entries_ = readDirectory(disk_, dir_, held_, shape);
   return held_;
 }
 
@@ -132,7 +135,7 @@ void DirectoryNames::forget() {
 }
 
 void DirectoryNames::added(std::string_view entry, EntryType type) {
-  if (held_) insert(entries_, std::string(entry), type);
+  if (held_ && shape_.fits(entry)) insert(entries_, std::string(entry), type);
 }
 
 }  // namespace kestrin

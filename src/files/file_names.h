@@ -40,6 +40,18 @@ bool sameNameIgnoringCase(std::string_view a, std::string_view b);
 // unchanged (no such entry).
 std::string resolveFileName(Disk& disk, std::string_view name, int dir = AT_FDCWD);
 
+// The names that a reading of a directory keeps (see
+// DirectoryNames::snapshot): at most `longest` bytes long and ending in
+// `suffix` when letter case is ignored.  Every name by default.
+struct NameShape {
+  std::size_t longest = std::string_view::npos;
+  std::string_view suffix;
+  bool fits(std::string_view name) const {
+    return name.size() <= longest && name.size() >= suffix.size() &&
+           sameNameIgnoringCase(name.substr(name.size() - suffix.size()), suffix);
+  }
+};
+
 // The names of one directory (the current one unless told another by
 // its descriptor), for resolveFileName's rule (the one
 // place that applies it).  Until snapshot() is called, and after
@@ -76,8 +88,11 @@ class DirectoryNames {
 
   // Reads the directory (again); false, and no snapshot held,
   // when it cannot be read, at once or midway.  Error 67 (7) when no descriptor (no memory)
-  // is left to read it, here and in resolve().
-  bool snapshot();
+  // is left to read it, here and in resolve().  Only the names of
+  // `shape` are kept: a name of another shape is looked up on the disk
+  // as it comes, so that a directory crowded with files that the caller
+  // never asks for costs its one reading and nothing for each of them.
+  bool snapshot(NameShape shape = {});
   void forget();
   bool holdsSnapshot() const { return held_; }
   // The caller made the entry `entry`.
@@ -93,7 +108,7 @@ class DirectoryNames {
   using Bucket = std::vector<Entry>;
   // Buckets by the lower-case form of their names.
   using Entries = std::unordered_map<std::string, Bucket>;
-  static Entries readDirectory(Disk& disk, int dir, bool& readable);
+  static Entries readDirectory(Disk& disk, int dir, bool& readable, NameShape shape = {});
   static void insert(Entries& entries, std::string name, EntryType type);
   // resolveFileName's rule on one reading of the directory.
   static const Entry* choose(const Entries& entries, std::string_view name);
@@ -102,6 +117,7 @@ class DirectoryNames {
   Disk& disk_;
   int dir_;
   bool held_ = false;
+  NameShape shape_;
   Entries entries_;
 };
 

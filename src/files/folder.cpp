@@ -154,7 +154,7 @@ std::string Folder::shown(std::string_view name) const {
   return shown;
 }
 
-bool Folder::takeSnapshot() { return names_.snapshot(); }
+bool Folder::takeSnapshot(NameShape shape) { return names_.snapshot(shape); }
 
 void Folder::noteWritten(const OpenedFile& file) { names_.added(file.name, DT_REG); }
 

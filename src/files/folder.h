@@ -116,8 +116,9 @@ class Folder {
   // current by the files this folder makes (see DirectoryNames): a name
   // then costs no system call.  False when the directory cannot be read
   // (every name is then looked up as it comes).  Error 67 (7) when no
-  // descriptor (no memory) is left to read it.
-  bool takeSnapshot();
+  // descriptor (no memory) is left to read it.  Only the names of
+  // `shape` are kept (see DirectoryNames::snapshot).
+  bool takeSnapshot(NameShape shape = {});
   bool holdsSnapshot() const { return names_.holdsSnapshot(); }
   void forgetSnapshot() { names_.forget(); }
 

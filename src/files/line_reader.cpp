@@ -129,19 +129,26 @@ std::size_t LineReader::dropNuls(char* block, std::size_t size, char before) {
 bool LineReader::refill() {
   if (exhausted_) return false;
   // The source may throw (a failed read, the end of the program): the
-  // block's bounds change only once it has given its bytes.  A block of
-  // NULs alone leaves nothing: the next one is read (the source looks for
-  // an end signal at each).
+  // block's bounds change only once it has given its bytes.  The next
+  // bytes go behind those read, while the block has room: the bytes
+  // before stay as they are, for a writer that holds some of them, and
+  // the reading at the end of a source changes nothing.  A full block is
+  // filled anew from its start, once its watcher is told.  A block of
+  // NULs alone leaves nothing: the next one is read (the source looks
+  // for an end signal at each).
   for (;;) {
-    const std::size_t got = source_.read(block_.get(), blockSize_);
-    pos_ = 0;
-    end_ = got;
+    const std::size_t at = end_ < blockSize_ ? end_ : 0;
+    if (at == 0) endBlock();
+    const std::size_t got = source_.read(block_.get() + at, blockSize_ - at);
     if (got == 0) {
       exhausted_ = true;
+      pos_ = end_ = at;
       return false;
     }
-    end_ = dropNuls(block_.get(), got, lastByte_);
-    if (end_ > 0) {
+    const std::size_t kept = dropNuls(block_.get() + at, got, lastByte_);
+    pos_ = at;
+    end_ = at + kept;
+    if (kept > 0) {
       lastByte_ = block_[end_ - 1];
       return true;
     }

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +26,18 @@
 #include "files/line_end.h"
 
 namespace kestrin {
+
+// Told by a LineReader when the block it reads from is about to be
+// filled again or to go away: whoever holds bytes of the block (a
+// writer that copies lines straight from it) must be done with them.
+class BlockWatcher {
+ public:
+  // May not throw: a failure is kept for the watcher's own next use.
+  virtual void blockEnds() noexcept = 0;
+
+ protected:
+  ~BlockWatcher() = default;
+};
 
 // Where a LineReader's bytes come from.
 class ByteSource {
@@ -39,13 +52,18 @@ class LineReader {
  public:
   // The longest line a program text can hold.
   static constexpr std::size_t kMaxLine = 32767;
-  // A block small enough to stay in the processor's cache between the
-  // read(2) that fills it and the search through it: larger blocks were
-  // measured to make reading slower, not faster.
-  static constexpr std::size_t kDefaultBlock = 64 * 1024;
+  // A block large enough that a routine's body usually stands whole in
+  // it: the body goes to its routine file from the block, and the file
+  // system's cost for each write(2) (tens of microseconds to the page
+  // cache) is paid about once per routine.  Blocks of 64 KB made the
+  // writes three times as many and the run slower than copying.
+  static constexpr std::size_t kDefaultBlock = 1024 * 1024;
 
   explicit LineReader(ByteSource& source,
                       std::size_t blockSize = kDefaultBlock);
+  ~LineReader() { endBlock(); }
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
 
   // True when nothing is left: no next byte, or byte 26 next (asked where
   // a line would begin).
@@ -77,6 +95,31 @@ class LineReader {
     }
     readLineAcross(spill);
     return spill;
+  }
+  // When `line` is the line nextLine gave last, as a view into the
+  // block, and its line end there is `end`: its bytes with the line end,
+  // which stand in the block just as a writer with that line end would
+  // write them.  0 otherwise.  Valid until the next read.
+  std::size_t bytesInBlock(std::string_view line, LineEnd end) const {
+    // A view into the block has its line end in the block behind it, and
+    // one byte more (nextLine's usual line); a line gathered elsewhere
+    // is not in the block at all.
+    const std::less<const char*> before;
+    if (before(line.data(), block_.get()) || !before(line.data(), block_.get() + end_)) return 0;
+    const char* stop = line.data() + line.size();
+    if (end == LineEnd::Lf) return stop[0] == kLf ? line.size() + 1 : 0;
+    return stop[0] == kCr && stop[1] == kLf ? line.size() + 2 : 0;
+  }
+  // `watcher` is told before the block is filled again or goes away
+  // (once; it asks again for the next block).  A watcher already there
+  // is told at once.
+  void watchBlock(BlockWatcher& watcher) {
+    if (watcher_ != nullptr && watcher_ != &watcher) endBlock();
+    watcher_ = &watcher;
+  }
+  // `watcher` is done with the block.
+  void unwatchBlock(const BlockWatcher& watcher) {
+    if (watcher_ == &watcher) watcher_ = nullptr;
   }
 
   // The line end the text was saved with, as far as read: LF when its
@@ -117,7 +160,16 @@ class LineReader {
     lineEnd_ = loneLf ? LineEnd::Lf : LineEnd::CrLf;
   }
 
+  // Tells the watcher that the block's bytes are about to change.
+  void endBlock() {
+    if (BlockWatcher* watcher = watcher_) {
+      watcher_ = nullptr;
+      watcher->blockEnds();
+    }
+  }
+
   ByteSource& source_;
+  BlockWatcher* watcher_ = nullptr;
   std::size_t blockSize_;
   // Left uninitialised: a channel touches only as much of it as it uses.
   std::unique_ptr<char[]> block_;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "basic/basic_error.h"
 
@@ -37,14 +38,103 @@ void LineWriter::writeAll(const char* from, std::size_t count) {
   }
 }
 
-void LineWriter::store() {
-  std::size_t pending = used_;
+LineWriter::~LineWriter() { unwatch(); }
+
+std::unique_ptr<char[]> LineWriter::giveBackBlock() {
+  unwatch();
+  pieceCount_ = 0;
+  readerPieceEnd_ = nullptr;
   used_ = 0;
-  writeAll(block_.get(), pending);
+  ownStart_ = 0;
+  return std::move(block_);
+}
+
+void LineWriter::unwatch() {
+  if (reader_ != nullptr) std::exchange(reader_, nullptr)->unwatchBlock(*this);
+}
+
+void LineWriter::throwKeptFailure() {
+  if (keptFailure_ == 0) return;
+  used_ = 0;
+  ownStart_ = 0;
+  throw BasicError(std::exchange(keptFailure_, 0), failure_);
+}
+
+void LineWriter::closeOwnPiece() {
+  if (used_ == ownStart_) return;
+  pieces_[pieceCount_++] = {block_.get() + ownStart_, used_ - ownStart_};
+  ownStart_ = used_;
+  readerPieceEnd_ = nullptr;
+}
+
+void LineWriter::startReaderPiece(LineReader& reader, const char* from, std::size_t count) {
+  throwKeptFailure();
+  if (count == 0) return;
+  // Room for the own piece before it and for it; one reader's block at a
+  // time.
+  if (pieceCount_ + 2 > kMaxPieces || (reader_ != nullptr && reader_ != &reader)) writePieces();
+  closeOwnPiece();
+  pieces_[pieceCount_++] = {const_cast<char*>(from), count};
+  readerPieceEnd_ = from + count;
+  reader.watchBlock(*this);
+  reader_ = &reader;
+}
+
+void LineWriter::blockEnds() noexcept {
+  reader_ = nullptr;  // the reader has let go already
+  try {
+    writePieces();
+  } catch (const BasicError& e) {
+    if (keptFailure_ == 0) keptFailure_ = e.errorNumber();
+    // No room: the next writeLine goes the slow way, which throws it.
+    used_ = blockSize_;
+    ownStart_ = blockSize_;
+  }
+}
+
+void LineWriter::writePieces() {
+  closeOwnPiece();
+  unwatch();
+  iovec* at = pieces_.data();
+  std::size_t left = pieceCount_;
+  // The block is empty from here on, also when a write fails: what could
+  // not be stored is dropped.
+  pieceCount_ = 0;
+  readerPieceEnd_ = nullptr;
+  used_ = 0;
+  ownStart_ = 0;
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < left; ++i) total += at[i].iov_len;
+  while (total > 0) {
+    const ssize_t done = disk_.writev(fd_, at, static_cast<int>(left));
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) {
+      const int reason = done < 0 ? errno : ENOSPC;
+      if (failure_ == 0) failure_ = reason;
+      throw BasicError(61, reason);
+    }
+    auto written = static_cast<std::size_t>(done);
+    total -= written;
+    while (left > 0 && written >= at->iov_len) {
+      written -= at->iov_len;
+      ++at;
+      --left;
+    }
+    if (left > 0) {
+      at->iov_base = static_cast<char*>(at->iov_base) + written;
+      at->iov_len -= written;
+    }
+  }
+}
+
+void LineWriter::store() {
+  throwKeptFailure();
+  writePieces();
 }
 
 void LineWriter::writeLineAcross(std::string_view text) {
-  store();
+  throwKeptFailure();
+  writePieces();
   if (text.size() + sizeof lineEnd_ > blockSize_) {
     // A line longer than the block goes straight to the file.
     writeAll(text.data(), text.size());

@@ -150,8 +150,9 @@ TEST(RunProgram, TrapReportsTheLineOfTheFailingStretch) {
   const std::vector<std::string> kFunctions = {"FUNCTION Greet", "  a", "FUNCTION Greeting",
                                                "  b", "END FUNCTION"};
   std::vector<std::string> kLongBody = {"SUB Greet"};
-  // More than the 256 KiB that a routine file keeps before writing.
-  kLongBody.insert(kLongBody.end(), 10000, std::string(40, 'x'));
+  // More than a source's block of 1 MiB, from which the body goes to its
+  // routine file before the block is filled anew.
+  kLongBody.insert(kLongBody.end(), 30000, std::string(40, 'x'));
   kLongBody.push_back("END SUB");
   const Case cases[] = {
       {"farewell", 100, 5, 18, 23, "Thank", {}, {"q\r"}},

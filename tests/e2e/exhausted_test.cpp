@@ -136,12 +136,13 @@ TEST(DescriptorsOnATerminalTest, EachLimitEndsInAMessageOrARun) {
 
 // --- File size ---------------------------------------------------------
 
-// Alpha: one write of 55 bytes at its close.  Beta: 612,000 bytes in
-// three writes (two full blocks of 256 KiB, the rest at its close).
-// Gamma: 55 bytes.
+// Alpha: one write of 55 bytes at its close.  Beta: 2,448,043 bytes in
+// three writes (its body goes from the source's block of 1 MiB before the
+// block is filled anew, twice, and the rest at its close, from about
+// 1,048,000 and 2,097,000 bytes on).  Gamma: 55 bytes.
 std::string threeRoutines() {
   std::string source = "SUB Alpha\r\n  PRINT 1\r\nEND SUB\r\nSUB Beta\r\n";
-  for (int i = 0; i < 6000; ++i) source += "  PRINT \"" + std::string(90, 'x') + "\"\r\n";
+  for (int i = 0; i < 24000; ++i) source += "  PRINT \"" + std::string(90, 'x') + "\"\r\n";
   return source + "END SUB\r\nSUB Gamma\r\n  PRINT 3\r\nEND SUB\r\n";
 }
 
@@ -190,14 +191,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "kestrin: Beta.bas: File too large (error 61 at line 1300)\n"
                  "kestrin: Beta.bas is incomplete: the run ended while it was being written\n",
                  {"Alpha.bas", "Beta.bas"}, "Beta.bas"},
-        SizeCase{"BetasSecondWrite", 300000, 1,
+        SizeCase{"BetasSecondWrite", 1500000, 1,
                  "kestrin: Beta.bas: File too large (error 61 at line 1300)\n"
                  "kestrin: Beta.bas is incomplete: the run ended while it was being written\n",
                  {"Alpha.bas", "Beta.bas"}, "Beta.bas"},
-        SizeCase{"BetasLastWrite", 550000, 1,
+        SizeCase{"BetasLastWrite", 2300000, 1,
                  "kestrin: Beta.bas: File too large (error 61 at line 1300)\n",
                  {"Alpha.bas", "Beta.bas"}, "Beta.bas"},
-        SizeCase{"RoomForAll", 700000, 0, kCompleted, {"Alpha.bas", "Beta.bas", "Gamma.bas"}, ""}),
+        SizeCase{"RoomForAll", 2600000, 0, kCompleted, {"Alpha.bas", "Beta.bas", "Gamma.bas"}, ""}),
     [](const ::testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.what); });
 
 // --- Memory ------------------------------------------------------------
@@ -233,9 +234,14 @@ TEST(MemoryTest, RunningOutIsError7AndNamesTheFileInWork) {
     ++outOfMemory;
     ASSERT_EQ(run.status, 1) << run.err;
     ASSERT_EQ(run.err.rfind("kestrin: many.bas: Out of memory (error 7 at line ", 0), 0u) << run.err;
+    // Memory that runs out before the first routine file is made (the
+    // source's block) leaves no file in work to name.
+    if (files.empty()) {
+      EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+      continue;
+    }
     // Standard output names every file made, but the last, the one in
     // work, which the last words name instead.
-    ASSERT_FALSE(files.empty());
     const std::string inWork = files.back();
     EXPECT_NE(run.err.find("kestrin: " + inWork + " is incomplete"), std::string::npos) << run.err;
     const auto named = static_cast<std::size_t>(std::count(run.out.begin(), run.out.end(), '\n'));

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "support/faulty_disk.h"
 #include "support/scratch_dir.h"
 
 namespace kestrin {
@@ -77,6 +78,42 @@ TEST_P(ResolveTest, FollowsAChangeOfDirectory) {
   }
   EXPECT_EQ(resolve("here.bas"), "HERE.BAS");
   EXPECT_EQ(resolve("there.bas"), "there.bas");
+}
+
+// A snapshot of one shape of names (a crowded directory's few that can
+// matter) answers those from its reading and looks every other name up
+// on the disk as it is asked for: the same answers, and the files of
+// other shapes cost nothing to keep.
+TEST(DirectoryNames, ASnapshotOfOneShapeLooksOtherNamesUp) {
+  ScratchDir dir;
+  for (const char* name : {"DEMO.BAS", "Other.Txt", "LongerThanTwelve.bas", "r.Bas"}) dir.write(name, "x");
+  testing::FaultyDisk disk;
+  DirectoryNames names(disk);
+  ASSERT_TRUE(names.snapshot(NameShape{12, ".bas"}));
+  EXPECT_EQ(disk.directoryReadings(), 1);
+  dir.write("Later.Txt", "x");  // made by another after the reading
+  dir.write("LATER.BAS", "x");
+  const std::vector<std::pair<std::string, std::string>> fromTheReading = {
+      {"demo.bas", "DEMO.BAS"}, {"R.BAS", "r.Bas"}, {"later.bas", "later.bas"}};
+  for (const auto& [asked, found] : fromTheReading) EXPECT_EQ(names.resolve(asked), found) << asked;
+  EXPECT_EQ(disk.directoryReadings(), 1) << "no reading for the names of the shape";
+  const std::vector<std::pair<std::string, std::string>> lookedUp = {
+      {"other.txt", "Other.Txt"}, {"later.txt", "Later.Txt"}, {"longerthantwelve.BAS", "LongerThanTwelve.bas"}};
+  for (const auto& [asked, found] : lookedUp) EXPECT_EQ(names.resolve(asked), found) << asked;
+  names.added("Made.bas", 0);
+  names.added("Made.txt", 0);
+  EXPECT_EQ(names.resolve("MADE.BAS"), "Made.bas");
+}
+
+TEST(DirectoryNames, NameShapesIgnoreLetterCase) {
+  const NameShape routineFiles{12, ".bas"};
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"Center.bas", true},   {"CENTER.BAS", true},   {"ReportH2.Bas", true}, {"unknown.bas", true},
+      {".bas", true},         {"Center9.basx", false}, {"Center.txt", false},  {"ReportHea.bas", false},
+      {"bas", false},         {"", false},
+  };
+  for (const auto& [name, fits] : cases) EXPECT_EQ(routineFiles.fits(name), fits) << name;
+  EXPECT_TRUE(NameShape{}.fits("any name at all.txt"));
 }
 
 INSTANTIATE_TEST_SUITE_P(CachedAndUncached, ResolveTest, ::testing::Bool(),

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -71,25 +70,25 @@ class SystemDisk : public Disk {
   int openDirectoryAt(int dir, const std::string& path) override {
     return ::openat(dir, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
   }
-  ssize_t readEntries(int fd, std::vector<DirectoryEntry>& into) override {
+  ssize_t readEntries(int fd, DirectoryBlock& block) override {
     // getdents64 reads as many entries as fit the block, the position
-    // kept by the descriptor: no stream of the C library to hold.
-    alignas(dirent64) std::array<char, 32 * 1024> block;
+    // kept by the descriptor: no stream of the C library to hold.  The
+    // names are left where the system put them, each ended by a NUL.
+    constexpr std::size_t kBlockBytes = 32 * 1024;
+    char* const bytes = block.room(kBlockBytes);
+    block.entries.clear();
     ssize_t got;
-    while ((got = ::getdents64(fd, block.data(), block.size())) < 0 && errno == EINTR) {
+    while ((got = ::getdents64(fd, bytes, kBlockBytes)) < 0 && errno == EINTR) {
     }
     if (got <= 0) return got;
-    ssize_t appended = 0;
     for (ssize_t at = 0; at < got;) {
+      // The entry's fixed part, copied out so that it is read aligned.
       dirent64 entry;
-      // The entry's fixed part, copied out of the block so that it is
-      // read aligned; its name follows it in the block.
-      std::memcpy(&entry, block.data() + at, offsetof(dirent64, d_name));
-      into.push_back({std::string(block.data() + at + offsetof(dirent64, d_name)), entry.d_type});
-      ++appended;
+      std::memcpy(&entry, bytes + at, offsetof(dirent64, d_name));
+      block.entries.push_back({std::string_view(bytes + at + offsetof(dirent64, d_name)), entry.d_type});
       at += entry.d_reclen;
     }
-    return appended;
+    return static_cast<ssize_t>(block.entries.size());
   }
   int makeDirectories(const std::string& path) override {
     if (path.empty()) {

@@ -17,7 +17,9 @@
 #include <sys/uio.h>
 
 #include <cstddef>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrin {
@@ -26,8 +28,27 @@ namespace kestrin {
 // type the file system tells (DT_REG for a regular file, DT_DIR, DT_LNK...;
 // DT_UNKNOWN where it tells none).
 struct DirectoryEntry {
-  std::string name;
+  std::string_view name;
   unsigned char type = 0;
+};
+
+// The entries that one reading of a directory gave, their names held in
+// the block's own bytes: valid until the block is read into again.  A
+// block is reused from reading to reading, so that a directory of
+// thousands of entries costs no allocation for each.
+struct DirectoryBlock {
+  std::vector<DirectoryEntry> entries;
+  // Room for `capacity` bytes, left as the last reading wrote them.
+  std::unique_ptr<char[]> bytes;
+  std::size_t capacity = 0;
+  // Room for at least `size` bytes (what was there is dropped).
+  char* room(std::size_t size) {
+    if (capacity < size) {
+      bytes.reset(new char[size]);
+      capacity = size;
+    }
+    return bytes.get();
+  }
 };
 
 class Disk {
@@ -51,11 +72,10 @@ class Disk {
   // O_DIRECTORY, following a link as a path does): a descriptor of its
   // own, closed with close().
   virtual int openDirectoryAt(int dir, const std::string& path) = 0;
-  // Reads the next entries of the directory open on `fd` and appends
-  // them to `into` ("." and ".." among them, as the system gives them):
-  // how many it appended, 0 at the end of the directory.  A reading
-  // that fails midway has appended the entries read before it.
-  virtual ssize_t readEntries(int fd, std::vector<DirectoryEntry>& into) = 0;
+  // Reads the next entries of the directory open on `fd` into `block`,
+  // in place of what it held ("." and ".." among them, as the system
+  // gives them): how many, 0 at the end of the directory.
+  virtual ssize_t readEntries(int fd, DirectoryBlock& block) = 0;
   // Makes the directory `path` with every parent it lacks (mode 0777
   // before the umask); 0 also when it stands there already.  A name on
   // the way that is no directory fails (ENOTDIR, EEXIST).

@@ -52,13 +52,11 @@ DirectoryNames::Entries DirectoryNames::readDirectory(Disk& disk, int at, bool& 
     shortage(errno);
     return entries;
   }
-  std::vector<DirectoryEntry> block;
+  DirectoryBlock block;
   ssize_t got;
-  while ((got = disk.readEntries(fd, block)) > 0) {
-    for (DirectoryEntry& entry : block)
-      if (shape.fits(entry.name)) insert(entries, std::move(entry.name), entry.type);
-    block.clear();
-  }
+  while ((got = disk.readEntries(fd, block)) > 0)
+    for (const DirectoryEntry& entry : block.entries)
+      if (shape.fits(entry.name)) insert(entries, std::string(entry.name), entry.type);
   const int error = errno;
   disk.close(fd);
   if (got < 0) {

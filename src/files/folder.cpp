@@ -167,15 +167,15 @@ DirectoryReading Folder::regularFileNames() {
     reading.error = errno;
     return reading;
   }
-  std::vector<DirectoryEntry> block;
+  DirectoryBlock block;
+  std::string name;
   ssize_t got;
   while ((got = disk_.readEntries(dir, block)) > 0) {
-    for (DirectoryEntry& entry : block) {
+    for (const DirectoryEntry& entry : block.entries) {
+      name.assign(entry.name);
       struct stat info;
-      if (disk_.statAt(dir, entry.name, info, true) == 0 && S_ISREG(info.st_mode))
-        reading.names.push_back(std::move(entry.name));
+      if (disk_.statAt(dir, name, info, true) == 0 && S_ISREG(info.st_mode)) reading.names.push_back(name);
     }
-    block.clear();
   }
   // A reading that could go no further tells why, and no names.
   if (got < 0) {

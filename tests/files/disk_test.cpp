@@ -41,23 +41,26 @@ TEST(DiskDirectories, AReadingGivesEveryEntryOnceWithItsType) {
   Disk& disk = systemDisk();
   const int fd = disk.openDirectoryAt(AT_FDCWD, ".");
   ASSERT_GE(fd, 0);
-  std::vector<DirectoryEntry> entries;
+  DirectoryBlock block;
   ssize_t got;
   int blocks = 0;
-  while ((got = disk.readEntries(fd, entries)) > 0) ++blocks;
+  std::vector<std::string> read;
+  while ((got = disk.readEntries(fd, block)) > 0) {
+    ++blocks;
+    EXPECT_EQ(static_cast<std::size_t>(got), block.entries.size());
+    for (const DirectoryEntry& entry : block.entries) {
+      read.emplace_back(entry.name);
+      if (entry.name == "sub") {
+        EXPECT_EQ(entry.type, DT_DIR);
+      }
+      if (entry.name == "file-with-a-long-name-7") {
+        EXPECT_EQ(entry.type, DT_REG);
+      }
+    }
+  }
   EXPECT_EQ(got, 0);
   EXPECT_GT(blocks, 1);
   disk.close(fd);
-  std::vector<std::string> read;
-  for (const DirectoryEntry& entry : entries) {
-    read.push_back(entry.name);
-    if (entry.name == "sub") {
-      EXPECT_EQ(entry.type, DT_DIR);
-    }
-    if (entry.name == "file-with-a-long-name-7") {
-      EXPECT_EQ(entry.type, DT_REG);
-    }
-  }
   std::sort(read.begin(), read.end());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(read, names);

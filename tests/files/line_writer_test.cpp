@@ -46,7 +46,7 @@ class RecordingDisk : public Disk {
   int ftruncate(int, off_t) override { return -1; }
   int mayWriteAt(int, const std::string&) override { return -1; }
   int openDirectoryAt(int, const std::string&) override { return -1; }
-  ssize_t readEntries(int, std::vector<DirectoryEntry>&) override { return -1; }
+  ssize_t readEntries(int, DirectoryBlock&) override { return -1; }
   int makeDirectories(const std::string&) override { return -1; }
 };
 

@@ -94,20 +94,23 @@ int FaultyDisk::openDirectoryAt(int dir, const std::string& path) {
   return fd;
 }
 
-ssize_t FaultyDisk::readEntries(int fd, std::vector<DirectoryEntry>& into) {
+ssize_t FaultyDisk::readEntries(int fd, DirectoryBlock& block) {
   Reading& reading = readings_of_[fd];
   if (!reading.begun) {
     reading.begun = true;
     ++readings_;
   }
   if (fails(DiskCall::ReadDirectory, fd)) return -1;
-  if (reading.next == reading.pending.size()) {
-    reading.pending.clear();
+  if (reading.next == reading.pending.entries.size()) {
     reading.next = 0;
     const ssize_t got = real_.readEntries(fd, reading.pending);
     if (got <= 0) return got;
   }
-  into.push_back(std::move(reading.pending[reading.next++]));
+  // One entry a call, its name copied into the caller's block.
+  const DirectoryEntry& entry = reading.pending.entries[reading.next++];
+  char* const name = block.room(entry.name.size() + 1);
+  entry.name.copy(name, entry.name.size());
+  block.entries.assign(1, DirectoryEntry{std::string_view(name, entry.name.size()), entry.type});
   return 1;
 }
 

@@ -52,7 +52,7 @@ class FaultyDisk : public Disk {
   int ftruncate(int fd, off_t length) override;
   int mayWriteAt(int dir, const std::string& path) override;
   int openDirectoryAt(int dir, const std::string& path) override;
-  ssize_t readEntries(int fd, std::vector<DirectoryEntry>& into) override;
+  ssize_t readEntries(int fd, DirectoryBlock& block) override;
   int makeDirectories(const std::string& path) override;
 
  private:
@@ -65,7 +65,7 @@ class FaultyDisk : public Disk {
   // The entries of each directory being read, read from the real disk
   // and not yet handed out; whether its reading has begun.
   struct Reading {
-    std::vector<DirectoryEntry> pending;
+    DirectoryBlock pending;
     std::size_t next = 0;
     bool begun = false;
   };

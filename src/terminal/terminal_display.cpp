@@ -1,6 +1,8 @@
 #include "terminal/terminal_display.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include <curses.h>
 
@@ -21,6 +23,27 @@ constexpr int kMaxCallsBetweenLooks = 64;
 // where ANSI has red, cyan where ANSI has yellow.
 constexpr short kAnsiOf[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                               COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// The line-drawing glyphs of code page 437 that the terminal's own line
+// drawing (the VT100's, through ncurses) shows alike, as ncurses sends
+// them: in the terminal's line-drawing set where it has one that works,
+// else as the Unicode glyph.  nullptr for any other glyph.
+wchar_t lineDrawing(wchar_t glyph) {
+  switch (glyph) {
+    case L'\u2500': return L'q';
+    case L'\u2502': return L'x';
+    case L'\u250C': return L'l';
+    case L'\u2510': return L'k';
+    case L'\u2514': return L'm';
+    case L'\u2518': return L'j';
+    case L'\u251C': return L't';
+    case L'\u2524': return L'u';
+    case L'\u252C': return L'w';
+    case L'\u2534': return L'v';
+    case L'\u253C': return L'n';
+    default: return 0;
+  }
+}
 
 }  // namespace
 
@@ -108,10 +131,22 @@ int TerminalDisplay::colorsShown() const {
 
 void TerminalDisplay::changed(const Screen& screen, const CursorState& cursor) {
   if (closed_) return;
+  const bool firstHeld = heldScreen_ == nullptr;
   heldScreen_ = &screen;
   heldCursor_ = cursor;
   if (!drawnOnce_) {
     draw(screen, cursor, false);
+    return;
+  }
+  if (firstHeld) {
+    // Even after a quiet time the first change waits for its frame, so
+    // that what follows it within the frame goes out with it: a cleared
+    // screen and the same screen drawn again on it send only the cells
+    // that differ from what the terminal shows, not the blank screen and
+    // then every cell again.
+    heldSince_ = clock_.now();
+    lastLook_ = heldSince_;
+    callsSinceLook_ = 0;
     return;
   }
   drawHeldWhenFrameIsOver();
@@ -134,7 +169,7 @@ void TerminalDisplay::drawHeldWhenFrameIsOver() {
                                                                    1, kMaxCallsBetweenLooks));
   callsSinceLook_ = 0;
   lastLook_ = now;
-  if (heldScreen_ != nullptr && now - lastDraw_ >= kFrame) draw(*heldScreen_, heldCursor_, false);
+  if (heldScreen_ != nullptr && now - heldSince_ >= kFrame) draw(*heldScreen_, heldCursor_, false);
 }
 
 void TerminalDisplay::flush(const Screen& screen, const CursorState& cursor) {
@@ -171,6 +206,36 @@ void TerminalDisplay::showSizeNotice() {
   }
 }
 
+// A blank shows only its background: it is drawn in the foreground (and
+// blink) of the next cell on its row that is no blank, or of the last one
+// before it when none follows (light grey on a row of blanks alone), so
+// that the colours need not change for it and back (the blanks inside a
+// box, before a text, at a row's end) and a blank cleared in another
+// colour is no change.
+std::array<std::uint8_t, Screen::kCols + 1> TerminalDisplay::attributesDrawn(const Screen& screen, int row) {
+  std::array<std::uint8_t, Screen::kCols + 1> shown{};
+  auto isBlank = [](const Cell& cell) { return cell.ch == ' ' || cell.ch == '\0'; };
+  auto lent = [](std::uint8_t blank, std::uint8_t lender) {
+    return static_cast<std::uint8_t>((blank & 0x70) | (lender & 0x8F));
+  };
+  constexpr int kPlainForeground = 0x07;
+  int lender = -1;  // the attribute lent to the blanks, -1: none yet
+  for (int col = Screen::kCols; col >= 1; --col) {
+    const Cell cell = screen.at(row, col);
+    if (!isBlank(cell)) lender = cell.attr;
+    shown[col] = !isBlank(cell) ? cell.attr : lent(cell.attr, lender < 0 ? kPlainForeground : lender);
+  }
+  // The blanks after a row's last text take that text's colours.
+  for (int col = Screen::kCols; col >= 1; --col) {
+    if (!isBlank(screen.at(row, col))) {
+      for (int after = col + 1; after <= Screen::kCols; ++after)
+        shown[after] = lent(screen.at(row, after).attr, screen.at(row, col).attr);
+      break;
+    }
+  }
+  return shown;
+}
+
 void TerminalDisplay::draw(const Screen& screen, const CursorState& cursor, bool everything) {
   heldScreen_ = nullptr;
   if (windowTooSmall()) {
@@ -179,8 +244,7 @@ void TerminalDisplay::draw(const Screen& screen, const CursorState& cursor, bool
     drawnCursor_ = cursor;
     showSizeNotice();
     drawnOnce_ = true;
-    lastDraw_ = clock_.now();
-    lastLook_ = lastDraw_;
+    lastLook_ = clock_.now();
     callsSinceLook_ = 0;
     callsBetweenLooks_ = 1;
     return;
@@ -213,10 +277,19 @@ void TerminalDisplay::draw(const Screen& screen, const CursorState& cursor, bool
       while (screen.at(row, last) == drawn_.at(row, last)) --last;
     }
     cchar_t cells[Screen::kCols];
+    const std::array<std::uint8_t, Screen::kCols + 1> shownAttrs = attributesDrawn(screen, row);
     for (int col = first; col <= last; ++col) {
       const Cell cell = screen.at(row, col);
-      const Look& look = looks_[cell.attr];
-      const wchar_t text[2] = {static_cast<wchar_t>(cp437::glyph(cell.ch)), L'\0'};
+      const Look& look = looks_[shownAttrs[col]];
+      const wchar_t glyph = static_cast<wchar_t>(cp437::glyph(cell.ch));
+      if (const wchar_t line = lineDrawing(glyph); line != 0) {
+        // As the terminal's own line drawing where it has it: one byte a
+        // cell instead of three.
+        const wchar_t text[2] = {line, L'\0'};
+        setcchar(&cells[col - first], text, look.attributes | A_ALTCHARSET, look.pair, nullptr);
+        continue;
+      }
+      const wchar_t text[2] = {glyph, L'\0'};
       setcchar(&cells[col - first], text, look.attributes, look.pair, nullptr);
     }
     mvwadd_wchnstr(stdscr, row - top, first - 1, cells, last - first + 1);
@@ -230,8 +303,7 @@ void TerminalDisplay::draw(const Screen& screen, const CursorState& cursor, bool
   }
   drawnCursor_ = cursor;
   drawnOnce_ = true;
-  lastDraw_ = clock_.now();
-  lastLook_ = lastDraw_;
+  lastLook_ = clock_.now();
   callsSinceLook_ = 0;
   callsBetweenLooks_ = 1;
 }

@@ -19,6 +19,8 @@
 // a stop, or a new window size); reading keys draws nothing.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "console/devices.h"
@@ -41,9 +43,11 @@ class TerminalDisplay final : public Display {
   // The number of PC colours drawn as real colours (16, 8 or 0).
   int colorsShown() const;
 
-  // changed() draws at most once a frame (1/60 s) and holds a change back
-  // otherwise (the screen it was given must stay alive until the next
-  // call: it is drawn from when a later call finds the frame over);
+  // changed() holds a change back for a frame (1/60 s) from the first
+  // change not yet drawn, also after a quiet time, so that the changes
+  // of a frame go out together (the screen it was given must stay alive
+  // until the next call: it is drawn from when a later call finds the
+  // frame over);
   // flush() always draws.  Only the cells that differ from the last drawn
   // screen are written.
   void changed(const Screen& screen, const CursorState& cursor) override;
@@ -83,6 +87,8 @@ class TerminalDisplay final : public Display {
   void setUpColors(bool noColor);
   void drawHeldWhenFrameIsOver();
   void draw(const Screen& screen, const CursorState& cursor, bool everything);
+  // The attribute each cell of `row` is drawn with (from column 1).
+  static std::array<std::uint8_t, Screen::kCols + 1> attributesDrawn(const Screen& screen, int row);
   // The fewest rows that show the screen: all but its first row.
   static constexpr int kFewestRows = Screen::kRows - 1;
   static bool windowTooSmall();
@@ -106,9 +112,9 @@ class TerminalDisplay final : public Display {
   Screen drawn_;              // what the terminal shows (or would, were it big enough)
   int drawnTop_ = 1;          // the screen row drawn on the window's first row
   CursorState drawnCursor_;
-  Nanos lastDraw_{0};
   bool drawnOnce_ = false;
   const Screen* heldScreen_ = nullptr;  // a change held back, not drawn yet
+  Nanos heldSince_{0};                  // when the first change held back came
   CursorState heldCursor_;
   Nanos lastLook_{0};  // when the clock was last read for a held change
   int callsSinceLook_ = 0;

@@ -127,5 +127,41 @@ TEST(TitleScreen, SecondTitleClearsTheFirstScreen) {
     }
 }
 
+// Back to a title that stands (the menu again), the texts are already up
+// while the chime waits: the title never leaves the screen, so nothing of
+// it is drawn again; what changes below it is cleared as ever.  A title
+// that stood with other colours (or none) is drawn as at first.
+TEST(TitleScreen, ATitleThatStandsStaysUpThroughTheChime) {
+  AppRig rig;
+  rig.console.setColor(14, 1);
+  showTitle(rig.program);
+  const Screen first = rig.screen();
+  rig.console.locate(20, 5);
+  rig.console.print("left over");
+  rig.display.screens.clear();
+  showTitle(rig.program);
+  ASSERT_FALSE(rig.display.screens.empty());
+  const Screen& during = rig.display.screens.front();
+  // Blank cells may differ in the foreground they were cleared with.
+  for (int row = 1; row <= 12; ++row)
+    for (int col = 1; col <= 80; ++col) {
+      ASSERT_EQ(during.at(row, col).ch, first.at(row, col).ch) << row << "/" << col;
+      const int shown = during.at(row, col).ch == ' ' ? 0x70 : 0xFF;
+      ASSERT_EQ(during.at(row, col).attr & shown, first.at(row, col).attr & shown) << row << "/" << col;
+    }
+  EXPECT_EQ(rowText(during, 20, 5, 9), std::string(9, ' '));
+  EXPECT_EQ(rig.console.cursor().row, 14);
+  EXPECT_EQ(rig.console.foreground(), 9);
+
+  // The texts gone (another screen stood there): as at first.
+  rig.console.locate(3, 14);
+  rig.console.print("another text here        ");
+  rig.display.screens.clear();
+  showTitle(rig.program);
+  ASSERT_FALSE(rig.display.screens.empty());
+  EXPECT_EQ(rowText(rig.display.screens.front(), 3, 14, 25), std::string(25, ' '));
+  EXPECT_EQ(rowText(rig.screen(), 3, 14, 25), "Caldmere Software Systems");
+}
+
 }  // namespace
 }  // namespace kestrin::testing

@@ -128,16 +128,20 @@ TEST(TerminalDrawing, ChangesWithinAFrameAreHeldBackThenDrawn) {
   // read draws nothing.
   clock.advance(15ms);
   terminal.display().changed(screen, CursorState{});
-  EXPECT_EQ(shownAt(18, 12).glyph, L' ') << "still within 1/60 s";
-  clock.advance(1ms);
+  EXPECT_EQ(shownAt(18, 12).glyph, L' ') << "still within 1/60 s of the change";
+  clock.advance(2ms);
   EXPECT_EQ(pty.terminal().keyboard().readKey(clock.now()), std::nullopt);
   EXPECT_EQ(shownAt(18, 12).glyph, L' ') << "reading a key draws nothing";
   terminal.display().changed(screen, CursorState{});
   EXPECT_EQ(shownAt(18, 12).glyph, L'.');
 
-  // A change after a quiet frame shows at once, and flush always draws.
+  // A change after a quiet time waits for its frame too, so that what
+  // follows it within the frame goes out with it; flush always draws.
   clock.advance(20ms);
   screen.at(18, 13) = Cell{'.', 0x1B};
+  terminal.display().changed(screen, CursorState{});
+  EXPECT_EQ(shownAt(18, 13).glyph, L' ') << "held after a quiet time";
+  clock.advance(17ms);
   terminal.display().changed(screen, CursorState{});
   EXPECT_EQ(shownAt(18, 13).glyph, L'.');
   screen.at(18, 14) = Cell{'.', 0x1B};
@@ -176,6 +180,35 @@ TEST(TerminalDrawing, ChangesThickAndFastReadTheClockSeldom) {
   for (int call = 0; call < 64; ++call) terminal.display().changed(screen, CursorState{});
   // The last dot (line 6399) has the attribute 0x19: light blue.
   EXPECT_EQ(shownAt(18, 10).foreground, COLOR_BLUE + 8);
+}
+
+// A screen cleared and drawn again within a frame (the title shown over
+// itself) sends nothing, even after a quiet time; blanks that differ only
+// in a foreground nobody sees send nothing either; a box's lines go out
+// in the terminal's own line drawing, a byte a cell.
+TEST(TerminalDrawing, OnlyWhatLooksDifferentIsSent) {
+  testing::VirtualClock clock;
+  PtyTerminal pty("xterm-256color", clock);
+  Screen screen = blueScreen();
+  for (int col = 5; col <= 70; ++col) screen.at(13, col) = Cell{0xC4, 0x1B};  // ─
+  for (int col = 10; col <= 20; ++col) screen.at(3, col) = Cell{'A', 0x1A};
+  pty.terminal().display().flush(screen, CursorState{});
+  const std::string first = pty.output();
+  EXPECT_EQ(first.find("\xe2\x94\x80"), std::string::npos) << "─ as line drawing, not UTF-8";
+  EXPECT_NE(first.find(std::string(66, 'q')), std::string::npos);
+
+  clock.advance(1s);
+  const std::size_t before = pty.outputSize();
+  Screen cleared = blueScreen();
+  pty.terminal().display().changed(cleared, CursorState{});
+  Screen again = screen;
+  for (int col = 30; col <= 60; ++col) again.at(20, col) = Cell{' ', 0x1E};  // a blank of another foreground
+  clock.advance(1ms);
+  pty.terminal().display().changed(again, CursorState{});
+  clock.advance(20ms);
+  pty.terminal().display().changed(again, CursorState{});
+  pty.terminal().display().flush(again, CursorState{});
+  EXPECT_EQ(pty.output(before), "") << "the screen looks as it did";
 }
 
 TEST(TerminalDrawing, OneChangedCellCostsAFewBytes) {

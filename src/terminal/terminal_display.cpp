@@ -271,13 +271,22 @@ void TerminalDisplay::draw(const Screen& screen, const CursorState& cursor, bool
   for (int row = top; row <= rows; ++row) {
     int first = 1;
     int last = cols;
+    // The row as it looks (glyphs, and the colours they are drawn in)
+    // against the row as it was drawn.
+    const std::array<std::uint8_t, Screen::kCols + 1> shownAttrs = attributesDrawn(screen, row);
     if (!everything) {
-      while (first <= cols && screen.at(row, first) == drawn_.at(row, first)) ++first;
+      bool rowChanged = false;
+      for (int col = 1; col <= cols && !rowChanged; ++col) rowChanged = !(screen.at(row, col) == drawn_.at(row, col));
+      if (!rowChanged) continue;
+      const std::array<std::uint8_t, Screen::kCols + 1> drawnAttrs = attributesDrawn(drawn_, row);
+      auto same = [&](int col) {
+        return screen.at(row, col).ch == drawn_.at(row, col).ch && shownAttrs[col] == drawnAttrs[col];
+      };
+      while (first <= cols && same(first)) ++first;
       if (first > cols) continue;
-      while (screen.at(row, last) == drawn_.at(row, last)) --last;
+      while (same(last)) --last;
     }
     cchar_t cells[Screen::kCols];
-    const std::array<std::uint8_t, Screen::kCols + 1> shownAttrs = attributesDrawn(screen, row);
     for (int col = first; col <= last; ++col) {
       const Cell cell = screen.at(row, col);
       const Look& look = looks_[shownAttrs[col]];

@@ -51,8 +51,11 @@ void quitFromTheMenu(PtySession& s) {
 }
 
 // The colour of the last non-blank cell of a text placed at row, col.
+// The colour of the text's last character that is no blank (a blank
+// shows only its background, whatever colour it was written in).
 int colourOf(const PtySession& s, int row, int col, std::string_view text) {
-  return s.cell(row, col + static_cast<int>(text.size()) - 1).fgPc();
+  const std::size_t last = text.find_last_not_of(' ');
+  return s.cell(row, col + static_cast<int>(last == std::string_view::npos ? 0 : last)).fgPc();
 }
 
 TEST(MenuTest, AUserListsExtractsListsRoutinesAndQuits) {

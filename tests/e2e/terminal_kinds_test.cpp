@@ -110,5 +110,26 @@ INSTANTIATE_TEST_SUITE_P(
         TerminalKind{"xterm-256color", kXtermForms, "\x1b[1;5F", true}),
     [](const ::testing::TestParamInfo<TerminalKind>& info) { return shownName(info.param.term); });
 
+// A missing name and back to the menu sends only what changed: the title
+// stands, so it is not sent again.
+TEST(RedrawTest, AMenuReturnSendsOnlyWhatChanged) {
+  ScratchDirectory dir;
+  dir.copyDemo("demo.bas");
+  SessionOptions options;
+  options.dir = dir.path();
+  options.env["KESTRIN_WAV"] = (dir.path() / "tones.wav").string();  // tones with their real timing
+  PtySession s(options);
+  ASSERT_TRUE(s.waitForKeyWait([&] { return atMenu(s); })) << s.screenDump();
+  const std::size_t before = s.transcript().size();
+  s.send("nosuch\r");
+  ASSERT_TRUE(s.waitForText(23, 3, "Error: nosuch.bas does not exist")) << s.screenDump();
+  ASSERT_TRUE(s.waitForKeyWait([&] { return atMenu(s); })) << s.screenDump();
+  const std::string sent = s.transcript().substr(before);
+  EXPECT_LE(sent.size(), 1200u) << testing::PrintToString(sent);
+  EXPECT_EQ(sent.find("Caldmere"), std::string::npos) << "the title sent again";
+  s.send("Q\r");
+  ASSERT_TRUE(s.waitForExit().has_value()) << s.screenDump();
+}
+
 }  // namespace
 }  // namespace kestrin::e2e

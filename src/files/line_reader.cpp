@@ -4,6 +4,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <cstring>
 
 #include "basic/basic_error.h"
@@ -19,7 +20,8 @@ bool isLineByte(char c) { return c == 13 || c == 10 || c == 0; }
 LineReader::LineReader(ByteSource& source, std::size_t blockSize)
     : source_(source),
       blockSize_(blockSize == 0 ? 1 : blockSize),
-      block_(std::make_unique_for_overwrite<char[]>(blockSize_)) {}
+      // Room for the byte order mark even in the smallest block.
+      block_(std::make_unique_for_overwrite<char[]>(std::max(blockSize_, kMark.size()))) {}
 
 const char* LineReader::findLineByte(const char* from, const char* end) {
 #if defined(__SSE2__)
@@ -139,11 +141,16 @@ bool LineReader::refill() {
   for (;;) {
     const std::size_t at = end_ < blockSize_ ? end_ : 0;
     if (at == 0) endBlock();
-    const std::size_t got = source_.read(block_.get() + at, blockSize_ - at);
+    std::size_t got = source_.read(block_.get() + at, blockSize_ - at);
     if (got == 0) {
       exhausted_ = true;
       pos_ = end_ = at;
       return false;
+    }
+    if (atStart_) [[unlikely]] {
+      // The text's first bytes, at the block's start.
+      got = dropByteOrderMark(got);
+      if (got == 0) continue;  // the mark alone: the text begins in the next bytes
     }
     const std::size_t kept = dropNuls(block_.get() + at, got, lastByte_);
     pos_ = at;
@@ -153,6 +160,25 @@ bool LineReader::refill() {
       return true;
     }
   }
+}
+
+std::size_t LineReader::dropByteOrderMark(std::size_t got) {
+  char* const block = block_.get();
+  const std::size_t room = std::max(blockSize_, kMark.size());
+  // The first bytes may come in pieces: while they may still be the
+  // mark's beginning, more are read behind them.
+  while (got < kMark.size() && std::string_view(block, got) == kMark.substr(0, got)) {
+    const std::size_t more = source_.read(block + got, room - got);
+    if (more == 0) {
+      exhausted_ = true;
+      break;
+    }
+    got += more;
+  }
+  atStart_ = false;
+  if (std::string_view(block, std::min(got, kMark.size())) != kMark) return got;
+  std::memmove(block, block + kMark.size(), got - kMark.size());
+  return got - kMark.size();
 }
 
 void LineReader::append(std::string& line, const char* from, std::size_t count) {

@@ -6,7 +6,10 @@
 // the text, or the byte right after a line end) ends the text, the
 // end-of-file mark DOS editors leave: it is never consumed, so everything
 // behind it stays unread.  Inside a line byte 26 is a byte of the line (a
-// code page 437 arrow in a string, say).  Bytes pass through unchanged.
+// code page 437 arrow in a string, say).  A UTF-8 byte order mark (EF BB
+// BF) as the text's first three bytes is no part of its first line: it
+// is dropped as it is read, before the NULs are.  Bytes pass through
+// unchanged.
 //
 // The bytes come from a ByteSource in large blocks; each line costs one
 // search for the first byte that matters (CR, LF or NUL) and one copy
@@ -146,12 +149,18 @@ class LineReader {
 
  private:
   static constexpr char kEndOfText = 26;
+  // The UTF-8 byte order mark that Windows editors put first.
+  static constexpr std::string_view kMark = "\xEF\xBB\xBF";
   static constexpr char kCr = 13;
   static constexpr char kLf = 10;
 
   // Makes at least one unread byte available; false at the end.
   bool fill() { return pos_ < end_ || refill(); }
   bool refill();
+  // The first `got` bytes of the text, in the block, without the byte
+  // order mark (more are read while they may be its beginning); how many
+  // are left.  Once per text.
+  std::size_t dropByteOrderMark(std::size_t got);
   // readLine for the lines that do not end early in the block.
   void readLineAcross(std::string& line);
   static void append(std::string& line, const char* from, std::size_t count);
@@ -176,6 +185,7 @@ class LineReader {
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool exhausted_ = false;
+  bool atStart_ = true;  // no byte of the text read yet
   // The last byte of the blocks read so far, NULs dropped; LF before the
   // first (a line begins there).
   char lastByte_ = kLf;

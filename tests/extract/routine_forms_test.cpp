@@ -96,6 +96,10 @@ const FormCase kForms[] = {
       {"Quiet.bas", "'> SUB Quiet' no arguments <", "", "'>  End of Subroutine  <"}},
      {"Foo\tSUB\t1\t2\tFoo.bas", "T_Print\tSUB\t3\t4\tT_Print.bas",
       "Quiet\tSUB\t5\t6\tQuiet.bas"}},
+    {"a UTF-8 byte order mark before the first line hides nothing",
+     {"\xEF\xBB\xBFSUB First", "END SUB"},
+     {{"First.bas", "'> SUB First <", "", "'>  End of Subroutine  <"}},
+     {"First\tSUB\t1\t2\tFirst.bas"}},
 };
 
 void PrintTo(const FormCase& c, std::ostream* out) { *out << c.what; }

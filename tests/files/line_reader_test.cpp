@@ -72,6 +72,19 @@ const std::vector<LineCase> kLineCases = {
     {"bytes above 127 unchanged", "\xFE\x80\xFF\r\n", {"\xFE\x80\xFF"}},
     {"300 bytes come back whole", std::string(300, 'x') + kCrLf, {std::string(300, 'x')}},
     {"longest line", std::string(32767, 'y'), {std::string(32767, 'y')}},
+    // A UTF-8 byte order mark as the first three bytes is dropped.
+    {"a byte order mark first", "\xEF\xBB\xBFSUB A\r\nEND SUB\r\n", {"SUB A", "END SUB"}},
+    {"the mark alone", "\xEF\xBB\xBF", {}},
+    {"the mark, then byte 26 where the text begins", "\xEF\xBB\xBF\x1A" "A\r\n", {}},
+    {"the mark, then NULs alone", std::string("\xEF\xBB\xBF\0\0", 5), {""}},
+    {"the mark, then an empty line", "\xEF\xBB\xBF\r\nA", {"", "A"}},
+    {"the mark and the longest line", "\xEF\xBB\xBF" + std::string(32767, 'y'),
+     {std::string(32767, 'y')}},
+    {"a mark further on is kept", "A\n\xEF\xBB\xBF" "B", {"A", "\xEF\xBB\xBF" "B"}},
+    {"a second mark is kept", "\xEF\xBB\xBF\xEF\xBB\xBF" "A", {"\xEF\xBB\xBF" "A"}},
+    {"the mark's beginning alone is kept", "\xEF\xBB", {"\xEF\xBB"}},
+    {"the mark's beginning, then other bytes", "\xEF\xBB" "A\n\xBF", {"\xEF\xBB" "A", "\xBF"}},
+    {"a NUL inside the mark: no mark", std::string("\xEF\0\xBB\xBF" "A", 5), {"\xEF\xBB\xBF" "A"}},
 };
 
 TEST(LineReader, ReadsLinesByTheLineRules) {

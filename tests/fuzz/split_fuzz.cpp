@@ -48,11 +48,13 @@ using kestrin::testing::PieceSource;
 }
 
 // The line rules read one byte at a time, as plainly as they can be
-// said: CR, LF and CR LF end a line, NUL is dropped, byte 26 where a line
-// would begin ends the text (atEnd is asked only there).
+// said: a UTF-8 byte order mark as the first three bytes is no part of
+// the text, CR, LF and CR LF end a line, NUL is dropped, byte 26 where a
+// line would begin ends the text (atEnd is asked only there).
 class PlainReader {
  public:
-  explicit PlainReader(std::string_view bytes) : bytes_(bytes) {}
+  explicit PlainReader(std::string_view bytes)
+      : bytes_(bytes), i_(bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0) {}
   bool atEnd() const { return i_ >= bytes_.size() || bytes_[i_] == 26; }
   void next(std::string& line) {
     line.clear();
@@ -74,7 +76,7 @@ class PlainReader {
 
  private:
   std::string_view bytes_;
-  std::size_t i_ = 0;
+  std::size_t i_;
 };
 
 // The recogniser's rules read plainly, word by word: the line in
@@ -381,6 +383,7 @@ constexpr std::string_view kWords[] = {
     "CONSTRUCTOR", "Destructor", "operator", "PROPERTY", "Get", "LET", "FRIEND", "DEF",
     "FN",      "Asm",      "AS",    "REM",        ":",       "'",      "/'",      "'/",
     "=",       "\"",       "10 ",   "END SUB",    "End If: End Sub", "SET",
+    "\xEF\xBB\xBF",
 };
 constexpr std::size_t kWordCount = sizeof kWords / sizeof kWords[0];
 

@@ -21,6 +21,7 @@
 #include "app/command_line.h"
 #include "app/driver.h"
 #include "app/options.h"
+#include "app/source_list.h"
 #include "app/source_operands.h"
 #include "console/console.h"
 #include "files/folder.h"
@@ -39,6 +40,7 @@ namespace {
 constexpr std::string_view kUsage =
     "Usage: kestrin [-C DIR] [-o DIR] [--] [SOURCE [ROUTINE]]\n"
     "       kestrin --each [-C DIR] [-o DIR] [--] SOURCE...\n"
+    "       kestrin --files0-from=FILE [-C DIR] [-o DIR]\n"
     "       kestrin --list [-C DIR] [-o DIR] [--] SOURCE [ROUTINE]\n"
     "       kestrin --list --each [-C DIR] [-o DIR] [--] SOURCE...\n"
     "       kestrin -h | --help | -V | --version\n"
@@ -74,6 +76,9 @@ constexpr std::string_view kUsage =
     "  -o, --output DIR      write the routine files into DIR (made with\n"
     "                        its parents when missing)\n"
     "  --each                every argument is a source, extracted in turn\n"
+    "  --files0-from=FILE    the sources are the names in FILE, each ended by\n"
+    "                        a NUL byte (find -print0, git ls-files -z), as\n"
+    "                        --each takes them; FILE - is standard input\n"
     "  --                    end of the options: what follows is SOURCE and\n"
     "                        ROUTINE, even when it begins with \"-\"\n"
     "  -h, --help            this text\n"
@@ -193,7 +198,23 @@ int runKestrin(int argc, char** argv) {
       return 2;
     }
   }
-  const std::vector<std::string>& args = options.tail;
+  // --files0-from: the sources are the list's names, all known before
+  // the run begins (read before the signals are watched, so that an
+  // ending signal ends a list that never ends).
+  kestrin::SourceList sourceList;
+  if (options.sourceList) {
+    sourceList = kestrin::readSourceList(kestrin::systemDisk(), *options.sourceList);
+    if (!sourceList.failure.empty()) {
+      kestrin::writeMessageLine(stderr, *options.sourceList + ": " + sourceList.failure);
+      return 2;
+    }
+    if (sourceList.names.empty()) {
+      for (const std::string& complaint : sourceList.complaints) kestrin::writeMessageLine(stderr, complaint);
+      return sourceList.complaints.empty() ? 0 : 1;
+    }
+  }
+  const std::vector<std::string>& args = options.sourceList ? sourceList.names : options.tail;
+  const bool each = options.each || options.sourceList.has_value();
 
   // The listing for scripts draws nothing, even on a terminal.
   const bool listing = options.listForScripts;
@@ -205,7 +226,7 @@ int runKestrin(int argc, char** argv) {
     print(stderr, "kestrin: needs a terminal, or a source file name to extract (see kestrin --help)\n");
     return 2;
   }
-  if (!options.each) {
+  if (!each) {
     if (const std::string refusal = kestrin::refusedSecondOperand(kestrin::systemDisk(), args);
         !refusal.empty()) {
       kestrin::writeMessageLine(stderr, refusal);
@@ -216,7 +237,7 @@ int runKestrin(int argc, char** argv) {
   std::optional<kestrin::Folder> output;
   kestrin::RunSettings settings;
   settings.work = listing ? kestrin::Work::kListForScripts : kestrin::Work::kExtract;
-  settings.each = options.each;
+  settings.each = each;
   if (!options.outputDirectory.empty()) {
     // The listing for scripts makes nothing, not even the directory.
     output.emplace(kestrin::systemDisk(), options.outputDirectory,
@@ -244,6 +265,7 @@ int runKestrin(int argc, char** argv) {
                                 outIsTerminal);
     kestrin::StreamReport report(out, stderr, outIsTerminal);
     kestrin::ProgramEnd end = run(console, report, args, settings);
+    for (const std::string& complaint : sourceList.complaints) addFailure(end, complaint);
     // Standard output only names what was written (or listed): the work
     // has gone on to its end, and only now is its failure told.
     if (const int error = report.finishOut(); error != 0)
@@ -276,6 +298,7 @@ int runKestrin(int argc, char** argv) {
   // No routine file goes into the recording's file.
   if (recorder != nullptr) settings.keptUnwritten.push_back({recorder->device(), recorder->inode()});
   kestrin::ProgramEnd end = run(console, report, args, settings);
+  for (const std::string& complaint : sourceList.complaints) addFailure(end, complaint);
   if (recorder != nullptr && !recorder->close())
     addFailure(end, recorder->path().string() + ": " + std::strerror(recorder->closeError()));
   terminal->restore();

@@ -111,7 +111,8 @@ ProgramEnd endAtOnce(Console& console) {
 
 // kestrin --each: every argument a source, extracted (or, with --list,
 // listed) in turn, all into one record, so that no routine file of the
-// run replaces another.  A
+// run replaces another, nor any of its sources: they are all taken from
+// the start.  A
 // source that is refused or fails is said (the trap's row, its words for
 // the shell), what it left open is closed, and the next one is taken;
 // the run then ends with status 1.
@@ -120,6 +121,7 @@ ProgramEnd endAtOnce(Console& console) {
   ExtractionRecord run(ExtractionRecord::Scope::kWholeRun);
   program.severalSources = true;
   program.files.keepDirectorySnapshotForRun();
+  for (const FileIdentity& source : filesNamedBy(program.files.sources(), sources)) run.recordSource(source);
   bool failed = false;
   for (const std::string& source : sources) {
     const int statusBefore = program.exitStatus;

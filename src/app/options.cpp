@@ -25,6 +25,7 @@ enum Code : int {
   kVersion = 'V',
   kList = 0x100,
   kEach,
+  kFiles0From,
 };
 
 // "-" first: the arguments of the command tail come back in their place
@@ -34,6 +35,7 @@ constexpr char kShortOptions[] = "-:C:ho:V";
 
 constexpr option kLongOptions[] = {
     {"each", no_argument, nullptr, kEach},
+    {"files0-from", required_argument, nullptr, kFiles0From},
     {"help", no_argument, nullptr, kHelp},
     {"list", no_argument, nullptr, kList},
     {"output", required_argument, nullptr, kOutput},
@@ -45,9 +47,15 @@ constexpr option kLongOptions[] = {
 // run together.
 std::string refusedCombination(const Options& options) {
   // A tail of blanks is no tail.
-  if (options.listForScripts && commandTailOf(options.tail).empty())
+  // The names of --files0-from are the sources: no operand may be given
+  // beside them, as wc and du have it.
+  if (options.sourceList && !options.tail.empty())
+    return "extra operand '" + options.tail.front() +
+           "': source operands cannot be combined with --files0-from";
+  if (options.listForScripts && commandTailOf(options.tail).empty() && !options.sourceList)
     return "option '--list' needs a source name";
-  if (options.each && options.tail.empty()) return "option '--each' needs a source name";
+  if (options.each && options.tail.empty() && !options.sourceList)
+    return "option '--each' needs a source name";
   return {};
 }
 
@@ -102,6 +110,11 @@ Options parseOptions(const std::vector<std::string>& args) {
       case kEach:
         options.each = true;
         break;
+      case kFiles0From:
+        if (optarg[0] == '\0')
+          return stop(Options::Action::kRefuse, "option '--files0-from' needs a file name");
+        options.sourceList = std::string(optarg);
+        break;
       case kDirectory:
         options.directories.emplace_back(optarg);
         break;
@@ -113,9 +126,11 @@ Options parseOptions(const std::vector<std::string>& args) {
         break;
       case kMissing:
         return stop(Options::Action::kRefuse,
-                    std::string("option '") +
-                        (optopt == kDirectory ? "-C" : arg.starts_with("--") ? "--output" : "-o") +
-                        "' needs a directory");
+                    optopt == kFiles0From
+                        ? std::string("option '--files0-from' needs a file name")
+                        : std::string("option '") +
+                              (optopt == kDirectory ? "-C" : arg.starts_with("--") ? "--output" : "-o") +
+                              "' needs a directory");
       case kUnknown:  // an unknown option, or a value given to one that takes none
       default:
         return stop(Options::Action::kRefuse, "unknown option '" + std::string(arg) + "'");

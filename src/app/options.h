@@ -12,6 +12,11 @@
 //                   last one given counts)
 //   --each          every argument of the tail is a source, extracted
 //                   in turn
+//   --files0-from=FILE, --files0-from FILE
+//                   the sources are the names that FILE holds, each
+//                   ended by a NUL byte ("-": standard input), taken as
+//                   --each takes its arguments; no operand may be given
+//                   beside it (the last one given counts)
 //   --              the end of the options: every argument after it
 //                   belongs to the command tail
 //
@@ -25,6 +30,7 @@
 // are refused here too.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +52,8 @@ struct Options {
   std::string outputDirectory;
   // --each: every argument of the tail is a source.
   bool each = false;
+  // --files0-from: the file that names the sources ("-": standard input).
+  std::optional<std::string> sourceList;
   // The arguments that make the command tail.
   std::vector<std::string> tail;
 };

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "basic/basic_error.h"
 #include "basic/basic_text.h"
 #include "files/file_names.h"
 
@@ -52,6 +53,40 @@ std::string refusedSecondOperand(Disk& disk, const std::vector<std::string>& tai
   return operand + ": is a source file here, not a routine name: use --each to split several "
                    "sources, or /" + routine + " for the routines whose first line holds " +
          upperCased(routine);
+}
+
+std::vector<FileIdentity> filesNamedBy(Folder& sources, const std::vector<std::string>& operands) {
+  Disk& disk = sources.disk();
+  std::vector<FileIdentity> files;
+  const auto take = [&](const std::string& path) {
+    struct stat info;
+    if (!path.empty() && disk.stat(path, info, true) == 0 && S_ISREG(info.st_mode))
+      files.push_back({info.st_dev, info.st_ino});
+  };
+  // One reading of the directory for every name, forgotten afterwards:
+  // each source is looked up afresh when its turn comes.
+  try {
+    sources.takeSnapshot();
+  } catch (const BasicError&) {
+    // Without it every name is looked up as it comes.
+  }
+  for (const std::string& operand : operands) {
+    take(operand);
+    if (operand.find('/') != std::string::npos) continue;
+    // What the name rules make of it: the lower-case name, ".bas" added
+    // when it has no dot, found whatever its letter case.
+    std::string rule = lowerCased(operand);
+    if (rule.find('.') == std::string::npos) rule += ".bas";
+    for (const std::string& name : {rule, operand}) {
+      try {
+        if (const std::optional<FileFacts> facts = sources.examine(name, 0)) take(facts->name);
+      } catch (const BasicError&) {
+        // A name the rules refuse names no file.
+      }
+    }
+  }
+  sources.forgetSnapshot();
+  return files;
 }
 
 }  // namespace kestrin

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "files/disk.h"
+#include "files/folder.h"
 
 namespace kestrin {
 
@@ -32,5 +33,15 @@ std::string whyPathIsNoSource(Disk& disk, std::string_view operand);
 // would be taken for a routine name by mistake: the refusal that says so and how to write either
 // meaning, without the leading "kestrin: "; empty when there is none.
 std::string refusedSecondOperand(Disk& disk, const std::vector<std::string>& tail);
+
+// The files that a run of several sources (--each, --files0-from) may
+// read, known before its first source is taken, so that no routine file
+// of the run goes over any of them, wherever it stands in the list: for
+// every operand, the regular file it names as given (a link counts as
+// the file it leads to) and the one the name rules would take in the
+// current directory (letter case ignored, ".bas" added to a name
+// without a dot).  One reading of the directory (`sources`, the current
+// one) serves every operand.
+std::vector<FileIdentity> filesNamedBy(Folder& sources, const std::vector<std::string>& operands);
 
 }  // namespace kestrin

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,16 @@ TEST(ParseOptions, RefusesOptionsThatDoNotMakeARun) {
       // batch form's refusal decide what becomes of it.
       {{"--each", ""}, Action::kRun, ""},
       {{"--list", "--", "-demo"}, Action::kRun, ""},
+      // The list's names are the sources: no operand beside them.
+      {{"--files0-from=-", "a.bas"}, Action::kRefuse,
+       "extra operand 'a.bas': source operands cannot be combined with --files0-from"},
+      {{"--each", "a.bas", "--files0-from", "list"}, Action::kRefuse,
+       "extra operand 'a.bas': source operands cannot be combined with --files0-from"},
+      {{"--files0-from"}, Action::kRefuse, "option '--files0-from' needs a file name"},
+      {{"--files0-from="}, Action::kRefuse, "option '--files0-from' needs a file name"},
+      {{"--list", "--files0-from=-"}, Action::kRun, ""},
+      {{"--files0-from=-", "-o", "parts"}, Action::kRun, ""},
+      {{"--each", "--files0-from=-"}, Action::kRun, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(traceOf(c.args));
@@ -242,6 +253,30 @@ TEST(ParseOptions, OptionsAfterTheSourceCountWithPosixlyCorrectSet) {
   EXPECT_TRUE(options.listForScripts);
   EXPECT_EQ(options.outputDirectory, "parts");
   EXPECT_EQ(options.tail, (Strings{"demo", "print"}));
+}
+
+TEST(ParseOptions, TakesTheListOfSources) {
+  const struct {
+    Strings args;
+    std::optional<std::string> list;
+    std::string output;
+  } cases[] = {
+      {{"--files0-from=-"}, "-", ""},
+      {{"--files0-from", "names", "-o", "p"}, "names", "p"},
+      {{"--files0", "-"}, "-", ""},
+      {{"--f=a", "--files0-from=b"}, "b", ""},
+      // A list named like an option is still the list's name.
+      {{"--files0-from", "--each"}, "--each", ""},
+      {{"-o", "p"}, std::nullopt, "p"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(traceOf(c.args));
+    const Options options = parseOptions(c.args);
+    EXPECT_EQ(options.action, Action::kRun);
+    EXPECT_EQ(options.sourceList, c.list);
+    EXPECT_EQ(options.outputDirectory, c.output);
+    EXPECT_TRUE(options.tail.empty());
+  }
 }
 
 }  // namespace

@@ -15,6 +15,11 @@ void ExtractionRecord::start(std::string_view sourceName) {
 
 void ExtractionRecord::recordSource(FileIdentity source) { files_.insert(source); }
 
+void ExtractionRecord::recordSource(FileIdentity source, std::string canonicalPath) {
+  files_.insert(source);
+  provenance_ = Provenance{Provenance::Kind::kSource, std::move(canonicalPath)};
+}
+
 bool ExtractionRecord::isTaken(std::string_view fileName) const {
   const std::string folded = lowerCased(fileName);
   return folded == source_ || written_.contains(folded);

@@ -27,6 +27,11 @@ class ExtractionRecord {
   void start(std::string_view sourceName);
   // The file the source name reached when it was opened.
   void recordSource(FileIdentity source);
+  // The same, with the source's canonical path, which every routine file
+  // of this extraction records (see provenance.h).
+  void recordSource(FileIdentity source, std::string canonicalPath);
+  // The record the routine files of the source in work keep.
+  const Provenance& provenance() const { return provenance_; }
 
   // True when `fileName` designates the source file or a routine file of
   // this extraction (letter case ignored).
@@ -54,6 +59,7 @@ class ExtractionRecord {
  private:
   Scope scope_;
   std::string source_;  // folded
+  Provenance provenance_;
   std::unordered_set<std::string> written_;  // folded file names
   struct IdentityHash {
     std::size_t operator()(const FileIdentity& file) const {

@@ -42,13 +42,20 @@ constexpr Stretches kFunctionStretches{trap_line::kFunctionName, trap_line::kFun
 // a regular file (a symbolic link, a named pipe, a device, a directory),
 // a file with more than one link (the other may be anywhere, outside the
 // directory too), a file that may not be written, or one that holds
-// something and begins with no routine header.  An empty file or a
-// routine file of an earlier extraction may be replaced.
+// something and begins with no routine header, or begins with one and
+// records another source (see provenance.h).  An empty file, or a routine
+// file of an earlier extraction of this source, or one that records no
+// source (older, copied, or on a file system that keeps no records), may
+// be replaced.
 bool isInTheWay(const ExtractionRecord& record, const std::optional<FileFacts>& facts) {
   if (!facts) return false;
   if (facts->kind != FileFacts::Kind::Regular || facts->links != 1) return true;
   if (record.isTaken(facts->identity) || !facts->writable) return true;
-  return facts->size > 0 && facts->head != kHeaderMark;
+  if (facts->size == 0) return false;
+  if (facts->head != kHeaderMark) return true;
+  // Byte for byte: an unknown source of our own (its path not found)
+  // claims no file that records one.
+  return facts->record && (record.provenance().path.empty() || *facts->record != record.provenance());
 }
 
 // Opens the routine file at `fileName` on state.outputChannel, with the
@@ -61,7 +68,7 @@ std::optional<ChannelFile> openUnlessInTheWay(Program& program, const Extraction
   const SharedState& state = program.state;
   return files.openForOutputIf(
       fileName, state.outputChannel, files.lineEndOf(state.inputChannel), kHeaderMark,
-      [&record](const std::optional<FileFacts>& facts) { return !isInTheWay(record, facts); });
+      record.provenance(), [&record](const std::optional<FileFacts>& facts) { return !isInTheWay(record, facts); });
 }
 
 // Turns the bare name in outputName into the routine file's name: the

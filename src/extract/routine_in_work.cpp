@@ -26,6 +26,11 @@ void beginExtraction(Program& program, ExtractionRecord& record, const std::stri
                                                           : std::string_view());
   state.inputChannel = program.files.freeChannel();
   showProcessing(program, name);
+  // Another run's extraction into the same directory is waited for, so
+  // that no routine file is written by two runs at once; the directory
+  // is let go once this source's routine files are all closed (or, should
+  // the work fail, once the end has stored them).
+  program.files.holdOutputDirectory();
   openSourceForRoutines(program, record, name);
 }
 
@@ -39,7 +44,7 @@ void openSourceForRoutines(Program& program, ExtractionRecord& record, const std
   // characters and ".bas", any letter case): the other files of a
   // crowded directory cost nothing beyond their reading.
   files.snapshotDirectoryWhileOpen(channel, kRoutineFileNames);
-  record.recordSource(source.identity);
+  record.recordSource(source.identity, std::string(source.canonicalPath));
 }
 
 void countRoutine(SharedState& state) {
@@ -173,6 +178,7 @@ void splitSource(Program& program, ExtractionRecord& record, SplitRules rules,
     files.closeChannel(state.inputChannel);
     if (splitter.finish()) closeUnendedRoutine(program);
   });
+  files.releaseOutputDirectory();
 }
 
 }  // namespace kestrin

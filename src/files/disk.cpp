@@ -2,13 +2,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace kestrin {
 namespace {
@@ -66,6 +70,17 @@ class SystemDisk : public Disk {
   int ftruncate(int fd, off_t length) override { return ::ftruncate(fd, length); }
   int mayWriteAt(int dir, const std::string& path) override {
     return ::faccessat(dir, path.c_str(), W_OK, AT_EACCESS);
+  }
+  int flock(int fd, int operation) override { return ::flock(fd, operation); }
+  ssize_t fgetxattr(int fd, const char* name, char* into, std::size_t size) override {
+    return ::fgetxattr(fd, name, into, size);
+  }
+  int fsetxattr(int fd, const char* name, const char* from, std::size_t size) override {
+    return ::fsetxattr(fd, name, from, size, 0);
+  }
+  std::string canonicalPath(const std::string& path) override {
+    const std::unique_ptr<char, decltype(&std::free)> found(::realpath(path.c_str(), nullptr), &std::free);
+    return found ? std::string(found.get()) : std::string();
   }
   int openDirectoryAt(int dir, const std::string& path) override {
     return ::openat(dir, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);

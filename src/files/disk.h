@@ -80,6 +80,16 @@ class Disk {
   // before the umask); 0 also when it stands there already.  A name on
   // the way that is no directory fails (ENOTDIR, EEXIST).
   virtual int makeDirectories(const std::string& path) = 0;
+  // flock(2) on an open descriptor (a directory's too).
+  virtual int flock(int fd, int operation) = 0;
+  // fgetxattr(2) and fsetxattr(2): an extended attribute of the open
+  // file (ENOTSUP, or EPERM, where its file system keeps none of the
+  // kind; ENODATA when the file has none of that name).
+  virtual ssize_t fgetxattr(int fd, const char* name, char* into, std::size_t size) = 0;
+  virtual int fsetxattr(int fd, const char* name, const char* from, std::size_t size) = 0;
+  // realpath(3): the canonical path of `path` (absolute, no link, no "."
+  // or ".."), empty with errno set when it cannot be found.
+  virtual std::string canonicalPath(const std::string& path) = 0;
 
   // The same calls on names of the current directory.
   int open(const std::string& path, int flags, mode_t mode) {

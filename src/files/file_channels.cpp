@@ -69,6 +69,9 @@ struct Channel {
   Disk& disk;
   int fd;
   std::string name;
+  // An input's canonical path, which the routine files made from it
+  // record.
+  std::string canonicalPath;
   FileIdentity identity;
   bool output;
   FileSource source;
@@ -87,6 +90,19 @@ decltype(auto) aboutFile(const std::string& name, Work&& work) {
     e.claimFile(name);
     throw;
   }
+}
+
+// Runs the open `work`; should it find no descriptor left (error 67 for
+// EMFILE) while `folder` holds the current directory by a descriptor of
+// its own, that descriptor is given back and the open made once more.
+template <class Work>
+decltype(auto) withDescriptorOfTheHold(Folder& folder, Work&& work) {
+  try {
+    return work();
+  } catch (const BasicError& e) {
+    if (e.errorNumber() != 67 || e.systemError() != EMFILE || !folder.giveBackHold()) throw;
+  }
+  return work();
 }
 
 }  // namespace
@@ -185,7 +201,8 @@ std::int16_t FileChannels::freeChannel() const {
 ChannelFile FileChannels::openForInput(std::string_view name, std::int16_t channel) {
   return aboutFile(std::string(name), [&] {
     impl_->checkNewChannel(name, channel);
-    return startChannel(impl_->sources.openToRead(name), channel, false);
+    return startChannel(withDescriptorOfTheHold(output(), [&] { return impl_->sources.openToRead(name); }),
+                        channel, false);
   });
 }
 
@@ -193,7 +210,8 @@ ChannelFile FileChannels::openPathForInput(std::string_view path, std::int16_t c
   return aboutFile(std::string(path), [&] {
     if (!isChannelNumber(channel) || path.empty()) throw BasicError(52);
     if (impl_->find(channel)) throw BasicError(55);
-    return startChannel(impl_->sources.openPathToRead(path), channel, false);
+    return startChannel(withDescriptorOfTheHold(output(), [&] { return impl_->sources.openPathToRead(path); }),
+                        channel, false);
   });
 }
 
@@ -209,12 +227,15 @@ ChannelFile FileChannels::openForOutput(std::string_view name, std::int16_t chan
 
 std::optional<ChannelFile> FileChannels::openForOutputIf(std::string_view name, std::int16_t channel,
                                                           LineEnd lineEnd, std::string_view head,
+                                                          const Provenance& record,
                                                           const Folder::MayReplace& mayReplace) {
   return aboutFile(output().shown(name), [&]() -> std::optional<ChannelFile> {
     impl_->checkNewChannel(name, channel);
     Impl& impl = *impl_;
-    std::optional<OpenedFile> opened = output().openToReplace(
-        name, head, [&impl](const FileIdentity& file) { return impl.isOpen(file); }, mayReplace);
+    std::optional<OpenedFile> opened = withDescriptorOfTheHold(output(), [&] {
+      return output().openToReplace(
+          name, head, record, [&impl](const FileIdentity& file) { return impl.isOpen(file); }, mayReplace);
+    });
     if (!opened) return std::nullopt;
     return startChannel(std::move(*opened), channel, true, lineEnd);
   });
@@ -227,6 +248,8 @@ ChannelFile FileChannels::startChannel(OpenedFile opened, std::int16_t channel, 
     if (output) this->output().noteWritten(opened);
     slot = std::make_unique<Channel>(impl_->disk, impl_->hooks, opened.fd, opened.name, opened.identity,
                                      output, lineEnd, output ? std::move(impl_->spareBlock) : nullptr);
+    // The sources are opened in the current directory.
+    if (!output) slot->canonicalPath = impl_->disk.canonicalPath(slot->name);
   } catch (const std::bad_alloc&) {
     // Memory ran out with the file open (or just made) but not yet in the
     // table: it is closed, and an output file is named at the end as a
@@ -239,7 +262,7 @@ ChannelFile FileChannels::startChannel(OpenedFile opened, std::int16_t channel, 
     writers_[static_cast<std::size_t>(channel)] = slot->writer.get();
   else
     readers_[static_cast<std::size_t>(channel)] = slot->reader.get();
-  return ChannelFile{slot->name, slot->identity};
+  return ChannelFile{slot->name, slot->identity, slot->canonicalPath};
 }
 
 void FileChannels::keepUnwritten(FileIdentity file) { impl_->keptUnwritten.push_back(file); }
@@ -249,13 +272,17 @@ void FileChannels::keepDirectorySnapshotForRun() { impl_->snapshotForRun = true;
 void FileChannels::snapshotDirectoryWhileOpen(std::int16_t channel, NameShape shape) {
   if (!impl_->find(channel)) throw BasicError(52);
   Folder& folder = output();
+  // The reading needs a descriptor of its own.
+  const auto snapshot = [&folder, shape] {
+    return withDescriptorOfTheHold(folder, [&folder, shape] { return folder.takeSnapshot(shape); });
+  };
   if (impl_->snapshotForRun) {
     // Read once for the whole run: a reading for every source would read
     // the routine files of all the sources before it again.
-    if (!folder.holdsSnapshot()) folder.takeSnapshot(shape);
+    if (!folder.holdsSnapshot()) snapshot();
     return;
   }
-  if (folder.takeSnapshot(shape)) impl_->snapshotChannel = channel;
+  if (snapshot()) impl_->snapshotChannel = channel;
 }
 
 void FileChannels::claimFileOf(std::int16_t channel, BasicError& error) const {
@@ -277,6 +304,14 @@ LineEnd FileChannels::lineEndOf(std::int16_t channel) const {
   if (LineReader* reader = readerOf(channel)) return reader->lineEnd();
   refuseReading(channel);
 }
+
+void FileChannels::holdOutputDirectory() {
+  // An ending signal ends the wait; any other goes on waiting.
+  ProgramHooks& hooks = impl_->hooks;
+  output().hold([&hooks] { hooks.checkEndSignal(); });
+}
+
+void FileChannels::releaseOutputDirectory() { output().letGo(); }
 
 void FileChannels::closeChannel(std::int16_t channel) {
   Channel* const open = impl_->find(channel);
@@ -321,7 +356,10 @@ void FileChannels::closeChannel(std::int16_t channel) {
   }
 }
 
-void FileChannels::abandonAll() { closeEvery(/*atTheEnd=*/true); }
+void FileChannels::abandonAll() {
+  closeEvery(/*atTheEnd=*/true);
+  releaseOutputDirectory();
+}
 
 void FileChannels::closeAll() {
   if (const int failure = closeEvery(/*atTheEnd=*/false); failure != 0) throw BasicError(failure);

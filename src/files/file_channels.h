@@ -50,6 +50,10 @@ class ProgramHooks;
 struct ChannelFile {
   std::string_view name;
   FileIdentity identity;
+  // A source's canonical path (realpath), which the routine files made
+  // from it record; empty for an output file, or when it could not be
+  // found.
+  std::string_view canonicalPath;
 };
 
 class FileChannels {
@@ -87,9 +91,11 @@ class FileChannels {
   // file open on a channel or kept unwritten is never replaced.
   // std::nullopt, with nothing made or changed, when the file there may
   // not be replaced: the caller takes another name.  The caller's first
-  // line must begin with `head`.
+  // line must begin with `head`.  The file written keeps `record`, where
+  // its file system keeps records.
   std::optional<ChannelFile> openForOutputIf(std::string_view name, std::int16_t channel,
                                              LineEnd lineEnd, std::string_view head,
+                                             const Provenance& record,
                                              const Folder::MayReplace& mayReplace);
   // `file` is written by the program itself beside the channels (the
   // sound recording): no channel opens it for output.  openForOutput
@@ -107,6 +113,18 @@ class FileChannels {
   // later source too (a run of several sources, --each), kept current by
   // the channels' own files.
   void keepDirectorySnapshotForRun();
+
+  // Holds the output folder for this process alone (Folder::hold) until
+  // releaseOutputDirectory, waiting while another run holds it, so that
+  // one extraction's routine files are judged and written whole before
+  // another run's are; a pending end signal ends the wait.  A folder that
+  // cannot be held is written as before.  Every extraction holds it so;
+  // the listing for scripts, which writes nothing, never does.  Should
+  // descriptors run out while it is held, the current directory's hold
+  // gives its own back and the run goes on unheld.
+  void holdOutputDirectory();
+  void releaseOutputDirectory();
+
  private:
   // Runs `work` on `channel`; an error raised inside it is claimed for
   // the channel's file.

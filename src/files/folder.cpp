@@ -2,6 +2,7 @@
 
 #include <dirent.h>  // DT_REG, DT_UNKNOWN
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -143,7 +144,45 @@ Folder::Folder(Disk& disk, std::string path, Missing missing)
 }
 
 Folder::~Folder() {
+  if (ownHoldFd_) disk_.close(holdFd_);
   if (fd_ >= 0) disk_.close(fd_);
+}
+
+bool Folder::hold(const std::function<void()>& interrupted) {
+  if (held_) return true;
+  if (fd_ == -1 || holdGivenBack_) return false;
+  if (holdFd_ < 0) {
+    if (fd_ == AT_FDCWD) {
+      while ((holdFd_ = disk_.openDirectoryAt(AT_FDCWD, ".")) < 0 && errno == EINTR) {
+      }
+      ownHoldFd_ = holdFd_ >= 0;
+    } else {
+      holdFd_ = fd_;
+    }
+    if (holdFd_ < 0) return false;
+  }
+  for (;;) {
+    if (disk_.flock(holdFd_, LOCK_EX) == 0) return held_ = true;
+    if (errno != EINTR) return false;
+    interrupted();
+  }
+}
+
+void Folder::letGo() {
+  if (!held_) return;
+  held_ = false;
+  disk_.flock(holdFd_, LOCK_UN);
+}
+
+bool Folder::giveBackHold() {
+  if (!ownHoldFd_) return false;
+  // Closing the descriptor lets go of the directory.
+  disk_.close(holdFd_);
+  holdFd_ = -1;
+  ownHoldFd_ = false;
+  held_ = false;
+  holdGivenBack_ = true;
+  return true;
 }
 
 std::string Folder::shown(std::string_view name) const {
@@ -210,8 +249,10 @@ std::optional<FileFacts> Folder::examine(std::string_view name, std::size_t head
   const int fd = openFile(disk_, fd_, path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0);
   if (fd < 0) return facts;
   struct stat opened;
-  if (disk_.fstat(fd, opened) == 0 && S_ISREG(opened.st_mode) && identityOfStat(opened) == facts.identity)
+  if (disk_.fstat(fd, opened) == 0 && S_ISREG(opened.st_mode) && identityOfStat(opened) == facts.identity) {
     facts.head = headOf(disk_, fd, headBytes);
+    facts.record = readProvenance(disk_, fd);
+  }
   disk_.close(fd);
   return facts;
 }
@@ -261,7 +302,8 @@ OpenedFile Folder::openToWrite(std::string_view name, const InUse& inUse) {
 }
 
 std::optional<OpenedFile> Folder::openToReplace(std::string_view name, std::string_view head,
-                                                const InUse& inUse, const MayReplace& mayReplace) {
+                                                const Provenance& record, const InUse& inUse,
+                                                const MayReplace& mayReplace) {
   std::optional<DirectoryNames::EntryType> type;
   std::string path = names_.resolve(name, type);
   // What stands at the name is opened first, as it is: without following
@@ -272,7 +314,7 @@ std::optional<OpenedFile> Folder::openToReplace(std::string_view name, std::stri
   // not hold goes straight to the exclusive create.
   if (!names_.holdsSnapshot() || type) {
     const int fd = openFile(disk_, fd_, path, kExistingFlags, 0);
-    if (fd >= 0) return judgeForReplacing(fd, path, head, inUse, mayReplace);
+    if (fd >= 0) return judgeForReplacing(fd, path, head, record, inUse, mayReplace);
     // A file that cannot be opened for writing, whatever the reason (it
     // may only be read or appended to, it is immutable, a link, a
     // directory, a socket...), is left alone: the caller takes another
@@ -295,12 +337,14 @@ std::optional<OpenedFile> Folder::openToReplace(std::string_view name, std::stri
   }
   // Just made, exclusively: no channel can have it open.
   if (!S_ISREG(info.st_mode)) refuse(disk_, fd, 75, 0);
+  // Given its record before a byte is in it.
+  keepProvenance(disk_, fd, record);
   return OpenedFile{fd, std::move(path), identityOfStat(info), info.st_size};
 }
 
 std::optional<OpenedFile> Folder::judgeForReplacing(int fd, const std::string& path,
-                                                    std::string_view head, const InUse& inUse,
-                                                    const MayReplace& mayReplace) {
+                                                    std::string_view head, const Provenance& record,
+                                                    const InUse& inUse, const MayReplace& mayReplace) {
   struct stat info;
   if (disk_.fstat(fd, info) != 0) refuse(disk_, fd, 67, errno);
   FileFacts facts;
@@ -312,6 +356,7 @@ std::optional<OpenedFile> Folder::judgeForReplacing(int fd, const std::string& p
   facts.writable = true;
   if (facts.kind == FileFacts::Kind::Regular && info.st_size > 0 && !head.empty())
     facts.head = headOf(disk_, fd, head.size());
+  if (!head.empty() && facts.head == head) facts.record = readProvenance(disk_, fd);
   // A file of the program's own is never replaced: the caller takes
   // another name.
   if (facts.kind != FileFacts::Kind::Regular || inUse(facts.identity) || !mayReplace(facts)) {
@@ -328,6 +373,8 @@ std::optional<OpenedFile> Folder::judgeForReplacing(int fd, const std::string& p
     }
     info.st_size = keep;
   }
+  // An older routine file, or one copied without its record, is given it.
+  if (facts.record != record) keepProvenance(disk_, fd, record);
   return OpenedFile{fd, std::move(facts.name), facts.identity, info.st_size};
 }
 

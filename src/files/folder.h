@@ -27,6 +27,7 @@
 
 #include "files/disk.h"
 #include "files/file_names.h"
+#include "files/provenance.h"
 
 namespace kestrin {
 
@@ -55,6 +56,9 @@ struct FileFacts {
   // The first bytes of a regular file (as many as asked for, fewer when
   // it is shorter); empty when it cannot be read.
   std::string head;
+  // Where the file says it came from (see provenance.h), read from a
+  // file whose head was read; nullopt when it keeps no record.
+  std::optional<Provenance> record;
 };
 
 // A file a Folder opened: its descriptor (the caller's to close), its
@@ -166,20 +170,40 @@ class Folder {
   // and a run cut short leaves a short file, never one half old and half
   // new.  Errors as for openToWrite where the name refuses every file
   // (the directory may not be written, no descriptor or room is left).
+  // The file judged has its record read (FileFacts::record) when it
+  // begins with `head`; the file taken is given `record` (when it names a
+  // path and the file system keeps records), unless it holds it already.
   std::optional<OpenedFile> openToReplace(std::string_view name, std::string_view head,
-                                          const InUse& inUse, const MayReplace& mayReplace);
+                                          const Provenance& record, const InUse& inUse,
+                                          const MayReplace& mayReplace);
   // The caller has taken `file`, opened by openToWrite or openToReplace,
   // into its keeping: the snapshot holds its name from now on.  Called
   // once the caller can name the file should memory run out here
   // (std::bad_alloc).
   void noteWritten(const OpenedFile& file);
 
+  // Holds the directory for this process alone (flock, LOCK_EX), waiting
+  // while another process holds it, until letGo(): the current directory
+  // by a descriptor of its own, opened the first time.  When a signal
+  // interrupts the wait, `interrupted` is called (it may end the program)
+  // and the wait goes on.  False, and nothing held, where the directory
+  // cannot be held (missing, a file system without locks, no descriptor
+  // left): the caller goes on unheld.
+  bool hold(const std::function<void()>& interrupted);
+  void letGo();
+  // Gives back the descriptor of the current directory's hold, letting go
+  // of it, when descriptors have run out: true when there was one, so
+  // that the open that ran short may be made again.  The directory is
+  // not held again by this folder.
+  bool giveBackHold();
+
  private:
   // Opens `path` as given, relative to the directory, for reading.
   OpenedFile startReading(const std::string& path);
   // openToReplace's judgement of the file open on `fd` at `path`.
   std::optional<OpenedFile> judgeForReplacing(int fd, const std::string& path, std::string_view head,
-                                              const InUse& inUse, const MayReplace& mayReplace);
+                                              const Provenance& record, const InUse& inUse,
+                                              const MayReplace& mayReplace);
 
   Disk& disk_;
   // The directory's descriptor: AT_FDCWD for the current one, -1 when
@@ -190,6 +214,13 @@ class Folder {
   bool missing_ = false;
   std::string failure_;
   DirectoryNames names_;
+  // The descriptor the hold is on (the directory's own, or one of the
+  // hold's for the current directory: ownHoldFd_), whether it is held,
+  // and whether the hold was given back for want of descriptors.
+  int holdFd_ = -1;
+  bool ownHoldFd_ = false;
+  bool held_ = false;
+  bool holdGivenBack_ = false;
 };
 
 }  // namespace kestrin

@@ -254,26 +254,43 @@ TEST(ExtractAll, MissingSourceIsReportedWithLine1300) {
 }
 
 // One record for a whole run: the second source's routine of the same
-// name is numbered instead of replacing the first one's; a record of one
-// extraction forgets, and the second extraction replaces it.
-TEST(ExtractAll, ARecordOfTheWholeRunKeepsEveryRoutineFile) {
-  for (const bool wholeRun : {true, false}) {
-    SCOPED_TRACE(wholeRun ? "whole run" : "one extraction each");
+// name is numbered instead of replacing the first one's.  Extractions of
+// their own tell the files apart by the source each records: the second
+// source's routine is numbered too, and the first source run again
+// refreshes its own file.  On a disk that keeps no records they replace
+// each other, as before records were kept.
+TEST(ExtractAll, NoRoutineFileOfAnotherSourceIsReplaced) {
+  const struct {
+    const char* name;
+    bool wholeRun;
+    bool records;
+    Files files;
+    std::string center;  // Center.bas at the end
+  } cases[] = {
+      {"whole run", true, true, {"Center.bas", "Center2.bas", "Center3.bas"}, "  a"},
+      {"one extraction each", false, true, {"Center.bas", "Center2.bas", "Center.bas"}, "  a again"},
+      {"no records kept", false, false, {"Center.bas", "Center.bas", "Center.bas"}, "  a again"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     ExtractRig rig;
+    if (!c.records) rig.disk.keepNoRecords();
     rig.dir.write("a.bas", crlf({"SUB Center", "  a", "END SUB"}));
     rig.dir.write("b.bas", crlf({"SUB Center", "  b", "END SUB"}));
-    ExtractionRecord record(wholeRun ? ExtractionRecord::Scope::kWholeRun
-                                     : ExtractionRecord::Scope::kOneExtraction);
+    ExtractionRecord record(c.wholeRun ? ExtractionRecord::Scope::kWholeRun
+                                       : ExtractionRecord::Scope::kOneExtraction);
     extractAllRoutines(rig.program, "a.bas", record);
     extractAllRoutines(rig.program, "b.bas", record);
-    if (wholeRun) {
-      EXPECT_EQ(rig.report.files, (Files{"Center.bas", "Center2.bas"}));
-      EXPECT_EQ(rig.dir.read("Center.bas"), crlf({"'> SUB Center <", "", "  a", kSubEnd}));
+    rig.dir.write("a.bas", crlf({"SUB Center", "  a again", "END SUB"}));
+    extractAllRoutines(rig.program, "a.bas", record);
+    EXPECT_EQ(rig.report.files, c.files);
+    if (c.wholeRun) {
       EXPECT_EQ(rig.dir.read("Center2.bas"), crlf({"'> SUB Center <", "", "  b", kSubEnd}));
-    } else {
-      EXPECT_EQ(rig.report.files, (Files{"Center.bas", "Center.bas"}));
-      EXPECT_EQ(rig.dir.read("Center.bas"), crlf({"'> SUB Center <", "", "  b", kSubEnd}));
+      EXPECT_EQ(rig.dir.read("Center3.bas"), crlf({"'> SUB Center <", "", "  a again", kSubEnd}));
+    } else if (c.records) {
+      EXPECT_EQ(rig.dir.read("Center2.bas"), crlf({"'> SUB Center <", "", "  b", kSubEnd}));
     }
+    EXPECT_EQ(rig.dir.read("Center.bas"), crlf({"'> SUB Center <", "", c.center, kSubEnd}));
   }
 }
 

@@ -198,7 +198,7 @@ TEST(ExtractNamed, FailedOpenIsReportedWithItsOpenStretch) {
   ExtractRig rig;
   rig.program.state.targetName = "A";
   rig.dir.write("s.bas", lines({"FUNCTION ab"}));
-  rig.disk.failOnce(DiskCall::Open, "ab.bas", EMFILE);
+  rig.disk.failOnce(DiskCall::Open, "ab.bas", ENFILE);
   try {
     extractNamedRoutine(rig.program, "s.bas");
     ADD_FAILURE() << "no error";

@@ -7,10 +7,14 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -241,6 +245,89 @@ TEST(RoutineFile, FilesInTheDirectoryBeforehand) {
   }
 }
 
+// Every routine file records the canonical path of its source.  One that
+// records another source is someone else's and keeps its name; one that
+// records none (older, copied by cp, or on a file system that keeps
+// none) is replaced as before and given the record.
+TEST(RoutineFile, ARoutineFileRecordsItsSource) {
+  const std::string routine = crlf({"SUB Init", "  x = 1", "END SUB"});
+  const std::string old = crlf({"'> SUB Init (old) <", "", "old body"});
+  const std::string elsewhere = "/elsewhere/other.bas";
+  const struct {
+    const char* what;
+    std::optional<std::string> before;  // the record of Init.bas ("": this source's)
+    bool diskKeepsRecords;
+    const char* fileName;
+    std::optional<std::string> after;  // the record of the file written
+  } cases[] = {
+      {"no record: replaced, and given one", std::nullopt, true, "Init.bas", ""},
+      {"this source's record: replaced", "", true, "Init.bas", ""},
+      {"another source's record: kept", elsewhere, true, "Init2.bas", ""},
+      {"another source's, on a disk that keeps none: replaced as before", elsewhere, false, "Init.bas",
+       elsewhere},
+      {"a record longer than most paths: kept", std::string(3000, 'x'), true, "Init2.bas", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExtractRig rig;
+    rig.dir.write("src.bas", routine);
+    const std::string self = std::filesystem::canonical("src.bas").string();
+    rig.dir.write("Init.bas", old);
+    if (c.before) {
+      const std::string value = c.before->empty() ? self : *c.before;
+      ASSERT_EQ(setxattr("Init.bas", "user.kestrin.source", value.data(), value.size(), 0), 0);
+    }
+    if (!c.diskKeepsRecords) rig.disk.keepNoRecords();
+    extractAllRoutines(rig.program, "src.bas");
+    EXPECT_EQ(rig.report.files, Files{c.fileName});
+    EXPECT_EQ(rig.dir.read(c.fileName),
+              crlf({"'> SUB Init <", "", "  x = 1", "'>  End of Subroutine  <"}));
+    if (std::string(c.fileName) != "Init.bas") {
+      EXPECT_EQ(rig.dir.read("Init.bas"), old);
+    }
+    std::string record(8192, '\0');
+    const ssize_t got = getxattr(c.fileName, "user.kestrin.source", record.data(), record.size());
+    ASSERT_GE(got, 0) << std::strerror(errno);
+    record.resize(static_cast<std::size_t>(got));
+    EXPECT_EQ(record, c.after->empty() ? self : *c.after);
+  }
+}
+
+// A file system that will not keep the record takes the file all the
+// same: the routine file is written, without a record.
+TEST(RoutineFile, ARecordRefusedLeavesTheFileWritten) {
+  ExtractRig rig;
+  rig.dir.write("src.bas", crlf({"SUB Init", "END SUB"}));
+  rig.disk.failOnce(DiskCall::SetRecord, "Init.bas", ENOTSUP);
+  extractAllRoutines(rig.program, "src.bas");
+  EXPECT_TRUE(rig.disk.failed());
+  EXPECT_EQ(rig.report.files, Files{"Init.bas"});
+  EXPECT_EQ(getxattr("Init.bas", "user.kestrin.source", nullptr, 0), -1);
+  EXPECT_EQ(errno, ENODATA);
+}
+
+// The output directory is held by the extraction while its routine files
+// are judged and written, so that another run's extraction waits; it is
+// let go once they are closed.
+TEST(RoutineFile, TheDirectoryIsHeldWhileTheRoutineFilesAreWritten) {
+  const auto heldByAnother = [] {
+    const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    return held;
+  };
+  ExtractRig rig;
+  rig.dir.write("src.bas", crlf({"SUB Init", "END SUB", "SUB Done", "END SUB"}));
+  int seen = 0;
+  rig.disk.beforeFirstWrite(".bas", [&] {
+    EXPECT_TRUE(heldByAnother());
+    ++seen;
+  });
+  extractAllRoutines(rig.program, "src.bas");
+  EXPECT_EQ(seen, 2);
+  EXPECT_FALSE(heldByAnother());
+}
+
 TEST(RoutineFile, ExtractingTwiceGivesTheSameFiles) {
   ExtractRig rig;
   rig.dir.write("src.bas",
@@ -271,7 +358,7 @@ TEST(RoutineFile, FailedOpenReportsTheOpenStretch) {
     SCOPED_TRACE(c.firstLine);
     ExtractRig rig;
     rig.dir.write("src.bas", crlf({c.firstLine}));
-    rig.disk.failOnce(DiskCall::Open, "Init.bas", EMFILE);
+    rig.disk.failOnce(DiskCall::Open, "Init.bas", ENFILE);
     try {
       extractAllRoutines(rig.program, "src.bas");
       ADD_FAILURE() << "no error";
@@ -280,6 +367,17 @@ TEST(RoutineFile, FailedOpenReportsTheOpenStretch) {
       EXPECT_EQ(e.lineNumber(), c.lineNumber);
     }
   }
+}
+
+// The descriptor that holds the current directory is given back when the
+// process has none left for a routine file: the file is written, unheld.
+TEST(RoutineFile, TheDirectorysHoldGivesItsDescriptorBack) {
+  ExtractRig rig;
+  rig.dir.write("src.bas", crlf({"SUB Init", "END SUB"}));
+  rig.disk.failOnce(DiskCall::Open, "Init.bas", EMFILE);
+  extractAllRoutines(rig.program, "src.bas");
+  EXPECT_TRUE(rig.disk.failed());
+  EXPECT_EQ(rig.report.files, Files{"Init.bas"});
 }
 
 TEST(RoutineFile, KeepsTheLineEndsOfItsSource) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/xattr.h>
+
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -193,6 +195,15 @@ TEST(ScriptListing, NamesTheFilesThatTheExtractionWrites) {
        {"REM", "SUB Hello (n)", "  PRINT n", "END SUB"},
        nullptr,
        [](ScratchDir& d) { d.write("Hello.bas", "PRINT 1\r\n"); }},
+      {"routine files of another source, and of none",
+       {"SUB Hello", "END SUB", "SUB Old", "END SUB"},
+       nullptr,
+       [](ScratchDir& d) {
+         d.write("Hello.bas", "'> SUB Hello <\r\n");
+         d.write("Old.bas", "'> SUB Old <\r\n");
+         const std::string other = "/elsewhere/a.bas";
+         ASSERT_EQ(setxattr("Hello.bas", "user.kestrin.source", other.data(), other.size(), 0), 0);
+       }},
       {"routines agreeing in 8 characters",
        {"SUB PercolateDown", "END SUB", "SUB PercolateUp", "END SUB", "SUB PERCOLATED"},
        nullptr,

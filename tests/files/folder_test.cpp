@@ -181,7 +181,7 @@ TEST(FolderOpenToReplace, JudgesWhatStandsThereOnItsOwnDescriptor) {
         return c.mayReplace;
       };
       auto open = std::async(std::launch::async,
-                             [&] { return folder.openToReplace("r.bas", "'> ", inUse, mayReplace); });
+                             [&] { return folder.openToReplace("r.bas", "'> ", Provenance{}, inUse, mayReplace); });
       ASSERT_EQ(open.wait_for(testing::kHangDeadline), std::future_status::ready) << "it waited";
       const std::optional<OpenedFile> opened = open.get();
       EXPECT_EQ(opened.has_value(), c.opened);
@@ -218,8 +218,8 @@ TEST(FolderOpenToReplace, AFileMadeMeanwhileIsNeverReplacedUnseen) {
     seen.push_back(facts.has_value());
     return !facts;  // only where nothing stands
   };
-  EXPECT_FALSE(folder.openToReplace("New.bas", "'> ", kNoneInUse, mayReplace));
-  EXPECT_FALSE(folder.openToReplace("New.bas", "'> ", kNoneInUse, mayReplace));
+  EXPECT_FALSE(folder.openToReplace("New.bas", "'> ", Provenance{}, kNoneInUse, mayReplace));
+  EXPECT_FALSE(folder.openToReplace("New.bas", "'> ", Provenance{}, kNoneInUse, mayReplace));
   EXPECT_EQ(seen, (std::vector<bool>{false, true}));
   EXPECT_EQ(dir.read("New.bas"), "someone's");
 }
@@ -229,7 +229,7 @@ TEST(FolderOpenToReplace, AFolderThatMayNotBeWrittenIsAnError) {
   ScratchDir dir;
   ASSERT_EQ(chmod(".", 0555), 0);
   const auto yes = [](const std::optional<FileFacts>&) { return true; };
-  EXPECT_EQ(errorOf([&] { Folder(systemDisk()).openToReplace("a.bas", "", kNoneInUse, yes); }), 75);
+  EXPECT_EQ(errorOf([&] { Folder(systemDisk()).openToReplace("a.bas", "", Provenance{}, kNoneInUse, yes); }), 75);
   ASSERT_EQ(chmod(".", 0755), 0);
 }
 
@@ -282,7 +282,7 @@ TEST(FolderSnapshot, OneReadingKeptCurrentByTheFoldersOwnFiles) {
   EXPECT_EQ(folder.examine("first.bas", 0)->name, "FIRST.BAS");
   EXPECT_EQ(folder.examine("later.bas", 0), std::nullopt);  // unseen
   const auto yes = [](const std::optional<FileFacts>&) { return true; };
-  const std::optional<OpenedFile> mine = folder.openToReplace("MINE.BAS", "", kNoneInUse, yes);
+  const std::optional<OpenedFile> mine = folder.openToReplace("MINE.BAS", "", Provenance{}, kNoneInUse, yes);
   ASSERT_TRUE(mine);
   EXPECT_EQ(mine->name, "Mine.bas");
   close(mine->fd);

@@ -16,6 +16,9 @@ const char* nameOf(DiskCall call) {
     case DiskCall::OpenDirectory: return "opendir";
     case DiskCall::ReadDirectory: return "readdir";
     case DiskCall::MakeDirectories: return "mkdir";
+    case DiskCall::Lock: return "flock";
+    case DiskCall::GetRecord: return "fgetxattr";
+    case DiskCall::SetRecord: return "fsetxattr";
   }
   return "?";
 }
@@ -53,6 +56,13 @@ ssize_t FaultyDisk::pread(int fd, char* into, std::size_t count, off_t offset) {
 }
 
 ssize_t FaultyDisk::write(int fd, const char* from, std::size_t count) {
+  if (hold_ && !held_.contains(fd)) {
+    auto found = names_.find(fd);
+    if (found != names_.end() && found->second.find(holdPart_) != std::string::npos) {
+      held_.insert(fd);
+      hold_();
+    }
+  }
   return fails(DiskCall::Write, fd) ? -1 : real_.write(fd, from, count);
 }
 
@@ -62,6 +72,7 @@ int FaultyDisk::close(int fd) {
   const int error = errno;
   const int result = real_.close(fd);
   names_.erase(fd);
+  held_.erase(fd);
   readings_of_.erase(fd);
   if (failing) {
     errno = error;
@@ -117,5 +128,31 @@ ssize_t FaultyDisk::readEntries(int fd, DirectoryBlock& block) {
 int FaultyDisk::makeDirectories(const std::string& path) {
   return fails(DiskCall::MakeDirectories, path) ? -1 : real_.makeDirectories(path);
 }
+
+}  // namespace kestrin::testing
+
+namespace kestrin::testing {
+
+int FaultyDisk::flock(int fd, int operation) {
+  return fails(DiskCall::Lock, fd) ? -1 : real_.flock(fd, operation);
+}
+
+ssize_t FaultyDisk::fgetxattr(int fd, const char* name, char* into, std::size_t size) {
+  if (keepsNoRecords_) {
+    errno = ENOTSUP;
+    return -1;
+  }
+  return fails(DiskCall::GetRecord, fd) ? -1 : real_.fgetxattr(fd, name, into, size);
+}
+
+int FaultyDisk::fsetxattr(int fd, const char* name, const char* from, std::size_t size) {
+  if (keepsNoRecords_) {
+    errno = ENOTSUP;
+    return -1;
+  }
+  return fails(DiskCall::SetRecord, fd) ? -1 : real_.fsetxattr(fd, name, from, size);
+}
+
+std::string FaultyDisk::canonicalPath(const std::string& path) { return real_.canonicalPath(path); }
 
 }  // namespace kestrin::testing

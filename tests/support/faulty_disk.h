@@ -8,7 +8,9 @@
 // piece of work reads its directory.
 #pragma once
 
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,7 +20,7 @@ namespace kestrin::testing {
 
 enum class DiskCall {
   Open, Read, Write, Close, Fstat, Stat, Ftruncate,
-  OpenDirectory, ReadDirectory, MakeDirectories
+  OpenDirectory, ReadDirectory, MakeDirectories, Lock, GetRecord, SetRecord
 };
 
 const char* nameOf(DiskCall call);
@@ -41,6 +43,16 @@ class FaultyDisk : public Disk {
   // asked for), and forgetting them.
   int directoryReadings() const { return readings_; }
   void forgetReadings() { readings_ = 0; }
+  // From now on the disk keeps no extended attribute, as FAT, or tmpfs
+  // without user attributes: every fgetxattr and fsetxattr fails with
+  // ENOTSUP.
+  void keepNoRecords() { keepsNoRecords_ = true; }
+  // From now on the first write to each file whose name holds `namePart`
+  // first runs `hold`: a seam for what happens meanwhile.
+  void beforeFirstWrite(std::string namePart, std::function<void()> hold) {
+    holdPart_ = std::move(namePart);
+    hold_ = std::move(hold);
+  }
 
   int openAt(int dir, const std::string& path, int flags, mode_t mode) override;
   ssize_t read(int fd, char* into, std::size_t count) override;
@@ -54,6 +66,10 @@ class FaultyDisk : public Disk {
   int openDirectoryAt(int dir, const std::string& path) override;
   ssize_t readEntries(int fd, DirectoryBlock& block) override;
   int makeDirectories(const std::string& path) override;
+  int flock(int fd, int operation) override;
+  ssize_t fgetxattr(int fd, const char* name, char* into, std::size_t size) override;
+  int fsetxattr(int fd, const char* name, const char* from, std::size_t size) override;
+  std::string canonicalPath(const std::string& path) override;
 
  private:
   // True when this call is the one to fail: errno is set then.
@@ -77,6 +93,10 @@ class FaultyDisk : public Disk {
   int error_ = 0;
   bool planned_ = false;
   bool failed_ = false;
+  bool keepsNoRecords_ = false;
+  std::string holdPart_;
+  std::function<void()> hold_;
+  std::set<int> held_;  // descriptors whose first write was held
 };
 
 }  // namespace kestrin::testing

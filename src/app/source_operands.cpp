@@ -71,8 +71,12 @@ std::vector<FileIdentity> filesNamedBy(Folder& sources, const std::vector<std::s
     // Without it every name is looked up as it comes.
   }
   for (const std::string& operand : operands) {
+    // A name as given that reaches its file is that file (see
+    // namesSourceAsGiven): the name rules never judge it.
+    const std::size_t before = files.size();
     take(operand);
     if (operand.find('/') != std::string::npos) continue;
+    if (files.size() != before && endsInBas(operand)) continue;
     // What the name rules make of it: the lower-case name, ".bas" added
     // when it has no dot, found whatever its letter case.
     std::string rule = lowerCased(operand);

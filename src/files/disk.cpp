@@ -7,12 +7,15 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 namespace kestrin {
 namespace {
@@ -78,9 +81,20 @@ class SystemDisk : public Disk {
   int fsetxattr(int fd, const char* name, const char* from, std::size_t size) override {
     return ::fsetxattr(fd, name, from, size, 0);
   }
-  std::string canonicalPath(const std::string& path) override {
-    const std::unique_ptr<char, decltype(&std::free)> found(::realpath(path.c_str(), nullptr), &std::free);
-    return found ? std::string(found.get()) : std::string();
+  std::string canonicalPath(int fd, const std::string& path) override {
+    // One call on the descriptor, where realpath would look at every
+    // component of the path; a file deleted since it was opened has no
+    // path of its own.
+    char link[32];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    std::array<char, 4096> into;
+    const ssize_t got = ::readlink(link, into.data(), into.size());
+    if (got > 0 && static_cast<std::size_t>(got) < into.size() && into[0] == '/') {
+      const std::string_view found(into.data(), static_cast<std::size_t>(got));
+      if (!found.ends_with(" (deleted)")) return std::string(found);
+    }
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    return resolved ? std::string(resolved.get()) : std::string();
   }
   int openDirectoryAt(int dir, const std::string& path) override {
     return ::openat(dir, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);

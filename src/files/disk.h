@@ -87,9 +87,11 @@ class Disk {
   // kind; ENODATA when the file has none of that name).
   virtual ssize_t fgetxattr(int fd, const char* name, char* into, std::size_t size) = 0;
   virtual int fsetxattr(int fd, const char* name, const char* from, std::size_t size) = 0;
-  // realpath(3): the canonical path of `path` (absolute, no link, no "."
-  // or ".."), empty with errno set when it cannot be found.
-  virtual std::string canonicalPath(const std::string& path) = 0;
+  // The canonical path of the file open on `fd` (absolute, no link, no
+  // "." or ".."), as realpath(3) gives it for `path`, the name it was
+  // opened by: read from the descriptor (/proc/self/fd) where the system
+  // tells it, else realpath of `path`; empty when neither can be found.
+  virtual std::string canonicalPath(int fd, const std::string& path) = 0;
 
   // The same calls on names of the current directory.
   int open(const std::string& path, int flags, mode_t mode) {

@@ -249,7 +249,7 @@ ChannelFile FileChannels::startChannel(OpenedFile opened, std::int16_t channel, 
     slot = std::make_unique<Channel>(impl_->disk, impl_->hooks, opened.fd, opened.name, opened.identity,
                                      output, lineEnd, output ? std::move(impl_->spareBlock) : nullptr);
     // The sources are opened in the current directory.
-    if (!output) slot->canonicalPath = impl_->disk.canonicalPath(slot->name);
+    if (!output) slot->canonicalPath = impl_->disk.canonicalPath(opened.fd, slot->name);
   } catch (const std::bad_alloc&) {
     // Memory ran out with the file open (or just made) but not yet in the
     // table: it is closed, and an output file is named at the end as a

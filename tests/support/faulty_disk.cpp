@@ -153,6 +153,6 @@ int FaultyDisk::fsetxattr(int fd, const char* name, const char* from, std::size_
   return fails(DiskCall::SetRecord, fd) ? -1 : real_.fsetxattr(fd, name, from, size);
 }
 
-std::string FaultyDisk::canonicalPath(const std::string& path) { return real_.canonicalPath(path); }
+std::string FaultyDisk::canonicalPath(int fd, const std::string& path) { return real_.canonicalPath(fd, path); }
 
 }  // namespace kestrin::testing

@@ -69,7 +69,7 @@ class FaultyDisk : public Disk {
   int flock(int fd, int operation) override;
   ssize_t fgetxattr(int fd, const char* name, char* into, std::size_t size) override;
   int fsetxattr(int fd, const char* name, const char* from, std::size_t size) override;
-  std::string canonicalPath(const std::string& path) override;
+  std::string canonicalPath(int fd, const std::string& path) override;
 
  private:
   // True when this call is the one to fail: errno is set then.

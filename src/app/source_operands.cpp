@@ -60,36 +60,36 @@ std::vector<FileIdentity> filesNamedBy(Folder& sources, const std::vector<std::s
   std::vector<FileIdentity> files;
   const auto take = [&](const std::string& path) {
     struct stat info;
-    if (!path.empty() && disk.stat(path, info, true) == 0 && S_ISREG(info.st_mode))
-      files.push_back({info.st_dev, info.st_ino});
+    if (path.empty() || disk.stat(path, info, true) != 0 || !S_ISREG(info.st_mode)) return false;
+    files.push_back({info.st_dev, info.st_ino});
+    return true;
   };
-  // One reading of the directory for every name, forgotten afterwards:
-  // each source is looked up afresh when its turn comes.
-  try {
-    sources.takeSnapshot();
-  } catch (const BasicError&) {
-    // Without it every name is looked up as it comes.
-  }
+  // A name found only when letter case is ignored needs the directory
+  // read: once for every such name, and forgotten afterwards, since each
+  // source is looked up afresh when its turn comes.
+  bool read = false;
   for (const std::string& operand : operands) {
     // A name as given that reaches its file is that file (see
     // namesSourceAsGiven): the name rules never judge it.
-    const std::size_t before = files.size();
-    take(operand);
+    if (take(operand) && (endsInBas(operand) || operand.find('/') != std::string::npos)) continue;
     if (operand.find('/') != std::string::npos) continue;
-    if (files.size() != before && endsInBas(operand)) continue;
     // What the name rules make of it: the lower-case name, ".bas" added
     // when it has no dot, found whatever its letter case.
     std::string rule = lowerCased(operand);
     if (rule.find('.') == std::string::npos) rule += ".bas";
-    for (const std::string& name : {rule, operand}) {
-      try {
-        if (const std::optional<FileFacts> facts = sources.examine(name, 0)) take(facts->name);
-      } catch (const BasicError&) {
-        // A name the rules refuse names no file.
+    if (take(rule)) continue;
+    try {
+      if (!read) {
+        read = true;
+        sources.takeSnapshot();
       }
+      if (const std::optional<FileFacts> facts = sources.examine(rule, 0)) take(facts->name);
+    } catch (const BasicError&) {
+      // A name the rules refuse names no file; a directory that cannot be
+      // read leaves the name to be looked up as it comes.
     }
   }
-  sources.forgetSnapshot();
+  if (read) sources.forgetSnapshot();
   return files;
 }
 

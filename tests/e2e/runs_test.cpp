@@ -131,13 +131,21 @@ TEST(RunsOneAfterAnother, ACopiedRoutineFileIsReplacedAndGivenItsRecord) {
 // it stands in the list, and it is split too.
 TEST(EachOverItsSources, AnEditedRoutineFileAmongTheSources) {
   const std::string edited = "'> SUB Center <\r\n\r\nSUB Center\r\n  PRINT \"edited\"\r\nEND SUB\r\n";
-  for (const bool first : {false, true}) {
-    SCOPED_TRACE(first ? "the edited file first" : "the edited file last");
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    bool first;  // the edited file split first
+  } cases[] = {
+      {"the edited file last", {"--each", "main.bas", "Center.bas"}, false},
+      {"the edited file first", {"--each", "Center.bas", "main.bas"}, true},
+      {"by the name rules, in other letters", {"--each", "main", "center"}, false},
+  };
+  for (const auto& [what, args, first] : cases) {
+    SCOPED_TRACE(what);
     ScratchDirectory dir;
     dir.write("main.bas", "SUB Center\r\n  PRINT \"main\"\r\nEND SUB\r\n");
     dir.write("Center.bas", edited);
-    const BatchRun run = runBatch(dir.path(), first ? std::vector<std::string>{"--each", "Center.bas", "main.bas"}
-                                                   : std::vector<std::string>{"--each", "main.bas", "Center.bas"});
+    const BatchRun run = runBatch(dir.path(), args);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, "Center2.bas\nCenter3.bas\n");

@@ -48,6 +48,10 @@ class RecordingDisk : public Disk {
   int openDirectoryAt(int, const std::string&) override { return -1; }
   ssize_t readEntries(int, DirectoryBlock&) override { return -1; }
   int makeDirectories(const std::string&) override { return -1; }
+  int flock(int, int) override { return -1; }
+  ssize_t fgetxattr(int, const char*, char*, std::size_t) override { return -1; }
+  int fsetxattr(int, const char*, const char*, std::size_t) override { return -1; }
+  std::string canonicalPath(int, const std::string&) override { return {}; }
 };
 
 // Copies every line of `source` read in blocks of `block` bytes, as an

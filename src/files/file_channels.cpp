@@ -51,9 +51,9 @@ class FileSource : public ByteSource {
 // One open channel.  It owns its file descriptor; the reader or the
 // writer works on it.
 struct Channel {
-  Channel(Disk& onDisk, ProgramHooks& hooks, int descriptor, std::string fileName, FileIdentity id,
+  Channel(Disk& onDisk, ProgramHooks& hooks, int descriptor, const std::string& fileName, FileIdentity id,
           bool forOutput, LineEnd lineEnd = LineEnd::CrLf, std::unique_ptr<char[]> block = nullptr)
-      : disk(onDisk), fd(descriptor), name(std::move(fileName)), identity(id), output(forOutput),
+      : disk(onDisk), fd(descriptor), name(fileName), identity(id), output(forOutput),
         source(onDisk, descriptor, hooks) {
     if (output)
       writer = std::make_unique<LineWriter>(disk, fd, lineEnd, std::move(block));
@@ -237,11 +237,11 @@ std::optional<ChannelFile> FileChannels::openForOutputIf(std::string_view name, 
           name, head, record, [&impl](const FileIdentity& file) { return impl.isOpen(file); }, mayReplace);
     });
     if (!opened) return std::nullopt;
-    return startChannel(std::move(*opened), channel, true, lineEnd);
+    return startChannel(*opened, channel, true, lineEnd);
   });
 }
 
-ChannelFile FileChannels::startChannel(OpenedFile opened, std::int16_t channel, bool output,
+ChannelFile FileChannels::startChannel(const OpenedFile& opened, std::int16_t channel, bool output,
                                        LineEnd lineEnd) {
   auto& slot = impl_->channels[static_cast<std::size_t>(channel)];
   try {

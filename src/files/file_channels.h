@@ -233,7 +233,7 @@ class FileChannels {
   // name the user knows it by.
   void claimFileOf(std::int16_t channel, BasicError& error) const;
   // Makes `opened` the channel `channel`, reading or (`output`) writing.
-  ChannelFile startChannel(OpenedFile opened, std::int16_t channel, bool output,
+  ChannelFile startChannel(const OpenedFile& opened, std::int16_t channel, bool output,
                            LineEnd lineEnd = LineEnd::CrLf);
   [[noreturn]] void refuseWriting(std::int16_t channel) const;
 

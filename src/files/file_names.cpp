@@ -56,7 +56,7 @@ DirectoryNames::Entries DirectoryNames::readDirectory(Disk& disk, int at, bool& 
   ssize_t got;
   while ((got = disk.readEntries(fd, block)) > 0)
     for (const DirectoryEntry& entry : block.entries)
-      if (shape.fits(entry.name)) insert(entries, std::string(entry.name), entry.type);
+      if (shape.fits(entry.name)) insert(entries, entry.name, entry.type);
   const int error = errno;
   disk.close(fd);
   if (got < 0) {
@@ -70,14 +70,14 @@ DirectoryNames::Entries DirectoryNames::readDirectory(Disk& disk, int at, bool& 
   return entries;
 }
 
-void DirectoryNames::insert(Entries& entries, std::string name, EntryType type) {
+void DirectoryNames::insert(Entries& entries, std::string_view name, EntryType type) {
   Bucket& bucket = entries[lowerCased(name)];
   auto at = bucket.begin();
-  while (at != bucket.end() && at->name < name) ++at;
+  while (at != bucket.end() && std::string_view(at->name) < name) ++at;
   if (at != bucket.end() && at->name == name)
     at->type = type;
   else
-    bucket.insert(at, Entry{std::move(name), type});
+    bucket.insert(at, Entry{std::string(name), type});
 }
 
 const DirectoryNames::Entry* DirectoryNames::choose(const Entries& entries, std::string_view name) {
@@ -133,7 +133,7 @@ void DirectoryNames::forget() {
 }
 
 void DirectoryNames::added(std::string_view entry, EntryType type) {
-  if (held_ && shape_.fits(entry)) insert(entries_, std::string(entry), type);
+  if (held_ && shape_.fits(entry)) insert(entries_, entry, type);
 }
 
 }  // namespace kestrin

@@ -109,7 +109,7 @@ class DirectoryNames {
   // Buckets by the lower-case form of their names.
   using Entries = std::unordered_map<std::string, Bucket>;
   static Entries readDirectory(Disk& disk, int dir, bool& readable, NameShape shape = {});
-  static void insert(Entries& entries, std::string name, EntryType type);
+  static void insert(Entries& entries, std::string_view name, EntryType type);
   // resolveFileName's rule on one reading of the directory.
   static const Entry* choose(const Entries& entries, std::string_view name);
   friend std::string resolveFileName(Disk& disk, std::string_view name, int dir);

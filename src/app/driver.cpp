@@ -53,8 +53,10 @@ void workOnSource(Program& program, Work work) {
   console.printLine(shownSourceName(path, room) + ": " + reason);
   program.report.message("Error: " + path + ": " + reason);
   reportFailure(program, path, reason);
-  playChime(console, 0.2f);
-  console.pause(2);
+  if (!inQuietRun(program)) {
+    playChime(console, 0.2f);
+    console.pause(2);
+  }
   endRunOrSource(program);
 }
 
@@ -109,22 +111,75 @@ ProgramEnd endAtOnce(Console& console) {
   }
 }
 
+std::string counted(long long n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+// The one summary of a run of several sources on a terminal: below the
+// title, what the run did, then the sources that failed and why, as many
+// as fit and then how many more; one chime, one pause that a key cuts
+// short.  Every failure is said on standard error too, after the farewell.
+void showRunSummary(Program& program) {
+  Console& console = program.console;
+  const RunOfSources& run = program.run;
+  const bool colour = program.state.displayMode == "C";
+  constexpr int kFirstRow = 14;
+  constexpr int kLastRow = 23;
+  const std::string blankRow(Screen::kCols, ' ');
+  for (int row = kFirstRow - 1; row <= kLastRow + 1; ++row) {
+    console.locate(row, 1);
+    console.print(blankRow);
+  }
+  if (colour) console.setColor(14);
+  console.locate(kFirstRow, 2);
+  console.print("* COMPLETED!! * ");
+  console.print(counted(run.count, "source", "sources") + ", " + counted(run.routines, "routine", "routines") +
+                ", " + counted(run.filesWritten, "routine file", "routine files") + " written");
+  if (!run.failures.empty()) {
+    if (colour) console.setColor(12);
+    console.locate(kFirstRow + 2, 2);
+    console.print(counted(static_cast<long long>(run.failures.size()), "source", "sources") + " failed:");
+    constexpr std::size_t kRoom = kLastRow - (kFirstRow + 3) + 1;
+    const std::size_t shown = run.failures.size() <= kRoom ? run.failures.size() : kRoom - 1;
+    constexpr std::size_t kWidth = Screen::kCols - 4;
+    for (std::size_t i = 0; i < shown; ++i) {
+      std::string line = run.failures[i];
+      // The end of a long line is cut; its name stands first.
+      if (line.size() > kWidth) line = line.substr(0, kWidth - 3) + "...";
+      console.locate(kFirstRow + 3 + static_cast<int>(i), 4);
+      console.print(line);
+    }
+    if (shown < run.failures.size()) {
+      console.locate(kFirstRow + 3 + static_cast<int>(shown), 4);
+      console.print("and " + std::to_string(run.failures.size() - shown) + " more");
+    }
+  }
+  playChime(console, 0.5f);
+  console.pause(run.failures.empty() ? 1 : 3);
+}
+
 // kestrin --each: every argument a source, extracted (or, with --list,
 // listed) in turn, all into one record, so that no routine file of the
 // run replaces another, nor any of its sources: they are all taken from
 // the start.  A
 // source that is refused or fails is said (the trap's row, its words for
 // the shell), what it left open is closed, and the next one is taken;
-// the run then ends with status 1.
+// the run then ends with status 1.  On a terminal the run shows one
+// screen: the progress row counts the sources, no source pauses or
+// chimes, and one summary ends the run.
 [[noreturn]] void workOnEach(Program& program, const std::vector<std::string>& sources, Work work) {
   SharedState& state = program.state;
   ExtractionRecord run(ExtractionRecord::Scope::kWholeRun);
   program.severalSources = true;
+  program.run.count = static_cast<int>(sources.size());
+  program.run.onScreen = program.console.isInteractive() && work == Work::kExtract;
   program.files.keepDirectorySnapshotForRun();
   for (const FileIdentity& source : filesNamedBy(program.files.sources(), sources)) run.recordSource(source);
   bool failed = false;
   for (const std::string& source : sources) {
     const int statusBefore = program.exitStatus;
+    ++program.run.position;
+    state.routineCount = 0;
     try {
       if (!takeGivenSource(program, {source})) {
         parseSourceOperand(program, source);
@@ -149,7 +204,10 @@ ProgramEnd endAtOnce(Console& console) {
     }
     if (program.exitStatus != 0) failed = true;
     program.exitStatus = statusBefore;
+    program.run.routines += state.routineCount;
   }
+  if (program.run.onScreen) showRunSummary(program);
+  program.run = RunOfSources{};
   program.severalSources = false;
   program.exitStatus = failed ? 1 : 0;
   sayFarewell(program);

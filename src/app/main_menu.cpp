@@ -162,8 +162,10 @@ class MenuPass {
   }
 
   PassEnd refuse(float chime) {
-    playChime(console_, chime);
-    console_.pause(2);
+    if (!inQuietRun(program_)) {
+      playChime(console_, chime);
+      console_.pause(2);
+    }
     return startAfreshOrEnd();
   }
 

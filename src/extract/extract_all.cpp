@@ -19,6 +19,11 @@ namespace {
 void showSummary(Program& program, const std::string& name) {
   SharedState& state = program.state;
   Console& console = program.console;
+  if (inQuietRun(program)) {
+    // One summary for the whole run, at its end; the next source follows.
+    if (state.routineCount == 0) program.report.scriptNote(name + ": no SUB or FUNCTION found");
+    return;
+  }
   console.locate(18, 1);
   console.printLine(std::string(Screen::kCols, ' '));
   if (state.displayMode == "C") console.setColor(14);
@@ -60,7 +65,7 @@ void extractAllRoutines(Program& program, const std::string& name, ExtractionRec
     constexpr int kAll = trap_line::kExtractAll;
     splitSource(program, record, SplitRules::everyRoutine(),
                 {kAll, {kAll, kAll, kAll, kAll, kAll}, kAll}, DotPlace::kCountAfterTheLine,
-                shownSourceName(name).size());
+                progressLabel(program, name).size());
 
     showSummary(program, name);
   });

@@ -19,6 +19,13 @@ std::string shownSourceName(std::string_view name, std::size_t room) {
   return shown;
 }
 
+std::string progressLabel(const Program& program, const std::string& name) {
+  if (!inQuietRun(program)) return shownSourceName(name);
+  const std::string count =
+      std::to_string(program.run.position) + " of " + std::to_string(program.run.count) + ": ";
+  return count + shownSourceName(name, kLongestShownName - count.size());
+}
+
 void showProcessing(Program& program, const std::string& name) {
   Console& console = program.console;
   const bool colour = program.state.displayMode == "C";
@@ -27,7 +34,7 @@ void showProcessing(Program& program, const std::string& name) {
   if (colour) console.setColor(10);
   console.locate(kProgressRow, 1);
   std::string text(kProcessing);
-  text += shownSourceName(name);
+  text += progressLabel(program, name);
   console.printLine(text);
 }
 

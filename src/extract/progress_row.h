@@ -25,8 +25,13 @@ inline constexpr std::size_t kLongestShownName = Screen::kCols - kProcessing.siz
 // name), "..." and its end.  The summaries pass the room their row leaves.
 std::string shownSourceName(std::string_view name, std::size_t room = kLongestShownName);
 
-// Clears row 18 and shows "Processing " + the shown name there (colour
-// 10 on a colour display).
+// What follows "Processing " on the progress row: the shown name, and in a
+// run of several sources on one screen the count before it ("3 of 50:
+// GORILLA.BAS").
+std::string progressLabel(const Program& program, const std::string& name);
+
+// Clears row 18 and shows "Processing " + the progress label there
+// (colour 10 on a colour display).
 void showProcessing(Program& program, const std::string& name);
 
 // The dot in `colour` at `column` of the progress row, drawn in full.

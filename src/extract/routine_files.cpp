@@ -123,6 +123,7 @@ void openRoutineFile(Program& program, ExtractionRecord& record, const Stretches
     });
     record.recordWritten(opened->name, opened->identity);
     program.report.routineFile(program.files.output().shown(opened->name));
+    ++program.run.filesWritten;
   });
 }
 

@@ -38,6 +38,7 @@ void reportFailure(Program& program, std::string_view file, std::string_view rea
   std::string words(file);
   words += ": ";
   words += reason;
+  if (program.run.count > 0) program.run.failures.push_back(words);
   program.report.closingLine(words);
 }
 
@@ -61,8 +62,12 @@ void showRuntimeError(Program& program, const BasicError& error, int lineNumber)
   Console& console = program.console;
   const int errorNumber = error.errorNumber();
   program.exitStatus = 1;
-  program.report.closingLine(failureWords(error, lineNumber, program.state.entry));
+  const std::string words = failureWords(error, lineNumber, program.state.entry);
+  program.report.closingLine(words);
   if (!error.fileName().empty()) program.filesNamedByTrap.push_back(error.fileName());
+  if (program.run.count > 0) program.run.failures.push_back(words);
+  // In a run on one screen the failure is told by the run's summary.
+  if (inQuietRun(program)) return;
   playChime(console, 0.6f);
   console.locate(20, 2);
   console.print("An error has occurred: #");
@@ -80,13 +85,14 @@ void showRuntimeError(Program& program, const BasicError& error, int lineNumber)
 void showErrorNotice(Program& program, std::string_view message, AfterNotice after) {
   Console& console = program.console;
   atLine(trap_line::kNotice, [&] {
+    const bool quiet = inQuietRun(program) && after == AfterNotice::EndProgram;
     if (program.state.displayMode == "C") console.setColor(14);
-    playChime(console, 0.3f);
+    if (!quiet) playChime(console, 0.3f);
     console.locate(18, 2);
     console.print("Error Located: ");
     console.printLine(message);
     program.report.message("Error Located: " + std::string(message));
-    console.pause(2);
+    if (!quiet) console.pause(2);
     if (after == AfterNotice::AskAgain) {
       program.state.badName = 1;
       return;

@@ -15,6 +15,20 @@ namespace kestrin {
 // What runProgram hands the procedures: the shared state it owns and the
 // services they work through.  Procedures take it by reference, plus the
 // few arguments their own description names.
+// kestrin --each: the run of several sources, as far as it has come.
+struct RunOfSources {
+  int position = 0;  // the source in work, from 1
+  int count = 0;     // 0: no run of several sources
+  // On a terminal the run shows one screen: the progress row counts the
+  // sources, and no source has a summary, chime or pause of its own; the
+  // run's one summary comes at its end.
+  bool onScreen = false;
+  long long routines = 0;
+  long long filesWritten = 0;
+  // The failures said so far, each as it goes to standard error at the end.
+  std::vector<std::string> failures;
+};
+
 struct Program {
   SharedState state;
   Console& console;
@@ -30,6 +44,11 @@ struct Program {
   // The files that the trap's words for the shell have named, so that
   // the end does not tell the same failure again.
   std::vector<std::string> filesNamedByTrap{};
+  RunOfSources run{};
 };
+
+// A run of several sources that shows one screen: what would pause or
+// chime for one source does not.
+inline bool inQuietRun(const Program& program) { return program.run.count > 0 && program.run.onScreen; }
 
 }  // namespace kestrin

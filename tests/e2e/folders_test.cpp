@@ -258,9 +258,9 @@ TEST(ClashingFolder, ALoopOverOutputDirectoriesKeepsEveryRoutine) {
   EXPECT_TRUE(fs::exists(dir.path() / "split" / "prog3" / "ReportH2.bas"));
 }
 
-// On a terminal each source shows its progress row and summary; a source
-// that cannot be read is said on the screen, the next one is still done,
-// and the shell is told once the terminal is given back.
+// On a terminal the run shows one screen and one summary; a source that
+// cannot be read is said there, the next one is still done, and the shell
+// is told once the terminal is given back.
 TEST(EachOnATerminal, ShowsEverySourceAndGoesOnPastAMissingOne) {
   ScratchDirectory dir;
   writePrograms(dir);
@@ -268,13 +268,10 @@ TEST(EachOnATerminal, ShowsEverySourceAndGoesOnPastAMissingOne) {
   options.dir = dir.path();
   options.args = {"--each", "-o", "parts", "a.bas", "nothere", "b.bas"};
   PtySession s(options);
-  ASSERT_TRUE(s.waitForText(18, 30, "* COMPLETED!! *")) << s.screenDump();
-  const std::string missing = "Error: nothere.bas does not exist in this directory";
-  ASSERT_TRUE(s.waitForText(23, 3, missing)) << s.screenDump();
-  // b.bas after the missing one: its summary while the message still stands.
-  ASSERT_TRUE(s.waitUntil([&] {
-    return s.text(18, 30, 15) == "* COMPLETED!! *" && s.text(23, 3, missing.size()) == missing;
-  })) << s.screenDump();
+  ASSERT_TRUE(s.waitForText(14, 2, "* COMPLETED!! * 3 sources, ")) << s.screenDump();
+  EXPECT_EQ(s.text(16, 2, 16), "1 source failed:");
+  const std::string missing = "nothere.bas: does not exist in this directory";
+  EXPECT_EQ(s.text(17, 4, missing.size()), missing) << s.screenDump();
   const auto end = s.waitForExit();
   ASSERT_TRUE(end.has_value()) << s.screenDump();
   EXPECT_TRUE(end->exited);

@@ -133,3 +133,40 @@ TEST(RedrawTest, AMenuReturnSendsOnlyWhatChanged) {
 
 }  // namespace
 }  // namespace kestrin::e2e
+
+namespace kestrin::e2e {
+namespace {
+
+// --each over 20 sources on a terminal: one screen for the run, the
+// progress row counting the sources, no pause between them, and one
+// summary at the end with the failure said there and on standard error.
+TEST(EachOnATerminalTest, OneScreenACountAndOneSummary) {
+  ScratchDirectory dir;
+  std::vector<std::string> args = {"--each"};
+  for (int i = 1; i <= 20; ++i) {
+    const std::string name = "SRC" + std::to_string(i) + ".bas";
+    dir.write(name, "SUB One" + std::to_string(i) + "\r\nPRINT 1\r\nEND SUB\r\n");
+    args.push_back(name);
+  }
+  args.push_back("nosuch.bas");
+  SessionOptions options;
+  options.dir = dir.path();
+  options.args = args;
+  const auto started = std::chrono::steady_clock::now();
+  PtySession s(options);
+  ASSERT_TRUE(s.waitForText(14, 2, "* COMPLETED!! * 21 sources, 20 routines, 20 routine files written"))
+      << s.screenDump();
+  EXPECT_EQ(s.text(16, 2, 16), "1 source failed:");
+  EXPECT_EQ(s.text(17, 4, 44), "nosuch.bas: does not exist in this directory");
+  const auto end = s.waitForExit();
+  ASSERT_TRUE(end.has_value()) << s.screenDump();
+  EXPECT_EQ(end->status, 1);
+  // 21 sources with a pause of a second each would take 21 s.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(12));
+  EXPECT_FALSE(s.everShowed([](const TerminalView& v) { return v.text(18, 30, 15) == "* COMPLETED!! *"; }))
+      << "a summary of its own for a source";
+  for (int i = 1; i <= 20; ++i) EXPECT_TRUE(dir.exists("One" + std::to_string(i) + ".bas")) << i;
+}
+
+}  // namespace
+}  // namespace kestrin::e2e

@@ -237,24 +237,18 @@ RecognisedLine asmAt(std::string_view line, std::size_t at) {
 
 }  // namespace
 
-std::string_view routineKeyword(RoutineKind kind) {
-  switch (kind) {
-    case RoutineKind::Sub:
-      return "SUB";
-    case RoutineKind::Function:
-      return "FUNCTION";
-    case RoutineKind::Constructor:
-      return "CONSTRUCTOR";
-    case RoutineKind::Destructor:
-      return "DESTRUCTOR";
-    case RoutineKind::Operator:
-      return "OPERATOR";
-    case RoutineKind::Property:
-      return "PROPERTY";
-    case RoutineKind::Def:
-      return "DEF";
-  }
-  return "SUB";
+const RoutineKindNames& namesOf(RoutineKind kind) {
+  // In the order of RoutineKind.
+  static constexpr RoutineKindNames kNames[] = {
+      {"SUB", "SUB", "'>  End of Subroutine  <"},
+      {"FUNCTION", "FNCT", "'>  End of Function  <"},
+      {"CONSTRUCTOR", "CTOR", "'>  End of Constructor  <"},
+      {"DESTRUCTOR", "DTOR", "'>  End of Destructor  <"},
+      {"OPERATOR", "OPER", "'>  End of Operator  <"},
+      {"PROPERTY", "PROP", "'>  End of Property  <"},
+      {"DEF", "DEF", "'>  End of Function  <"},
+  };
+  return kNames[static_cast<std::size_t>(kind)];
 }
 
 RecognisedLine recogniseKeywordLine(std::string_view line, std::size_t at) {

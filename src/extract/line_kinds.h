@@ -72,9 +72,21 @@ namespace kestrin {
 // footer's kind its end line.
 enum class RoutineKind : std::uint8_t { Sub, Function, Constructor, Destructor, Operator, Property, Def };
 
-// The keyword of the first line of a routine of `kind`, in capitals:
-// SUB, FUNCTION, CONSTRUCTOR, DESTRUCTOR, OPERATOR, PROPERTY or DEF.
-std::string_view routineKeyword(RoutineKind kind);
+// The words that name a kind of routine, in one table so that they never
+// drift apart: the first line's keyword in capitals (SUB, FUNCTION,
+// CONSTRUCTOR, DESTRUCTOR, OPERATOR, PROPERTY or DEF: --list's second
+// field), the routine grid's tag (at most 4 characters, so that an entry,
+// the tag, ": " and 8 characters of name, fits its 15 columns), and the
+// footer that an end line of the kind brings.
+struct RoutineKindNames {
+  std::string_view keyword;
+  std::string_view gridTag;
+  std::string_view footer;
+};
+const RoutineKindNames& namesOf(RoutineKind kind);
+
+// The keyword of the first line of a routine of `kind`.
+inline std::string_view routineKeyword(RoutineKind kind) { return namesOf(kind).keyword; }
 
 // Whether an end line of `kind` ends its routine as END SUB does (the
 // one-routine extraction writes an empty line before its footer):

@@ -54,26 +54,6 @@ void countRoutine(SharedState& state) {
 
 namespace {
 
-// The footer that an end line of `kind` brings.
-std::string_view footerOf(RoutineKind kind) {
-  switch (kind) {
-    case RoutineKind::Sub:
-      return "'>  End of Subroutine  <";
-    case RoutineKind::Constructor:
-      return "'>  End of Constructor  <";
-    case RoutineKind::Destructor:
-      return "'>  End of Destructor  <";
-    case RoutineKind::Operator:
-      return "'>  End of Operator  <";
-    case RoutineKind::Property:
-      return "'>  End of Property  <";
-    case RoutineKind::Function:
-    case RoutineKind::Def:
-      break;
-  }
-  return "'>  End of Function  <";
-}
-
 // A routine's first line, in state.currentLine: counts the routine, opens
 // its routine file and writes the header from a copy of the line kept in
 // `firstLine` (a buffer the caller reuses).  Leaves state.currentLine "".
@@ -129,7 +109,7 @@ void workOnRoutineLine(Program& program, ExtractionRecord& record, const LineAct
   if (actions.end) {
     atLine(endsLikeSub(actions.endKind) ? at.subEndLine : at.functionEndLine, [&] {
       if (actions.emptyLineBeforeFooter) program.files.writeLine(state.outputChannel, "");
-      endRoutine(program, footerOf(actions.endKind));
+      endRoutine(program, namesOf(actions.endKind).footer);
     });
   }
 }

@@ -44,28 +44,6 @@ void keepEightAfter(std::string& line, std::size_t skip) {
   line = line.substr(skip, 8);
 }
 
-// The grid's tag for a routine of `kind`: at most 4 characters, so that
-// an entry (the tag, ": " and 8 characters of name) fits its 15 columns.
-std::string_view gridTag(RoutineKind kind) {
-  switch (kind) {
-    case RoutineKind::Sub:
-      return "SUB";
-    case RoutineKind::Function:
-      return "FNCT";
-    case RoutineKind::Constructor:
-      return "CTOR";
-    case RoutineKind::Destructor:
-      return "DTOR";
-    case RoutineKind::Operator:
-      return "OPER";
-    case RoutineKind::Property:
-      return "PROP";
-    case RoutineKind::Def:
-      return "DEF";
-  }
-  return "SUB";
-}
-
 struct GridPlace {
   std::int16_t row = kFirstRow;
   std::int16_t column = kFirstColumn;
@@ -150,7 +128,7 @@ void listRoutineNames(Program& program) {
       files.readLine(state.inputChannel, state.currentLine);
       const LineActions actions = splitter.step(state.currentLine);
       if (!actions.begin) continue;
-      state.kindLabel = gridTag(actions.kind);
+      state.kindLabel = namesOf(actions.kind).gridTag;
       keepEightAfter(state.currentLine, routineNameOffset(state.currentLine));
       cutAtBlank(program);
       showEntry(program, place);

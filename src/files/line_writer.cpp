@@ -70,9 +70,9 @@ void LineWriter::closeOwnPiece() {
 void LineWriter::startReaderPiece(LineReader& reader, const char* from, std::size_t count) {
   throwKeptFailure();
   if (count == 0) return;
-  // Room for the own piece before it and for it; one reader's block at a
-  // time.
-  if (pieceCount_ + 2 > kMaxPieces || (reader_ != nullptr && reader_ != &reader)) writePieces();
+  // Room for the own piece before it, for it, and for the own piece that
+  // writePieces closes after it; one reader's block at a time.
+  if (pieceCount_ + 3 > kMaxPieces || (reader_ != nullptr && reader_ != &reader)) writePieces();
   closeOwnPiece();
   pieces_[pieceCount_++] = {const_cast<char*>(from), count};
   readerPieceEnd_ = from + count;

@@ -79,6 +79,14 @@ TEST(LineWriter, LinesFromTheReadersBlockComeOutInOrder) {
   // Lines that stand in the block as they are written go from there;
   // the others (another line end, a NUL, a line across two blocks) are
   // written: the file is the same either way, whatever the block size.
+  // Lines taken from the block and lines written in turn, many times in
+  // one block, make more pieces than one writev takes.
+  std::string turns, turnsFile = "'> header <\r\n";
+  for (int i = 0; i < 40; ++i) {
+    turns += "A" + std::to_string(i) + "\nB\r\n";
+    turnsFile += "A" + std::to_string(i) + "\r\nB\r\n";
+  }
+  turnsFile += "'> footer <\r\n";
   const struct {
     const char* what;
     std::string source;
@@ -92,6 +100,7 @@ TEST(LineWriter, LinesFromTheReadersBlockComeOutInOrder) {
       {"CR LF lines written with LF", "A\r\nB\r\n", LineEnd::Lf, "'> header <\nA\nB\n'> footer <\n"},
       {"a dropped NUL", std::string("A\r\nB\0B\r\nC\r\n", 10), LineEnd::CrLf,
        "'> header <\r\nA\r\nBB\r\nC\r\n'> footer <\r\n"},
+      {"LF and CR LF lines in turn, written as CR LF", turns, LineEnd::CrLf, turnsFile},
   };
   for (const auto& c : cases) {
     for (std::size_t block : {std::size_t{3}, std::size_t{7}, LineReader::kDefaultBlock}) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "basic/basic_error.h"
+#include "support/error_of.h"
 #include "support/fake_hooks.h"
 #include "support/hang_deadline.h"
 #include "support/resource_limit.h"
@@ -27,6 +28,7 @@ namespace kestrin {
 namespace {
 
 using testing::FakeHooks;
+using testing::errorOf;
 using testing::ScratchDir;
 
 class FileChannelsTest : public ::testing::Test {
@@ -41,16 +43,6 @@ std::string nextLine(FileChannels& files, std::int16_t channel) {
   std::string line;
   files.readLine(channel, line);
   return line;
-}
-
-// The error number `op` raises, 0 when it raises none.
-int errorOf(const std::function<void()>& op) {
-  try {
-    op();
-  } catch (const BasicError& e) {
-    return e.errorNumber();
-  }
-  return 0;
 }
 
 struct ErrorCase {

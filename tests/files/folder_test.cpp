@@ -18,6 +18,7 @@
 
 #include "basic/basic_error.h"
 #include "basic/basic_text.h"
+#include "support/error_of.h"
 #include "support/faulty_disk.h"
 #include "support/hang_deadline.h"
 #include "support/scratch_dir.h"
@@ -27,17 +28,8 @@ namespace {
 
 using testing::DiskCall;
 using testing::FaultyDisk;
+using testing::errorOf;
 using testing::ScratchDir;
-
-// The error number `op` raises, 0 when it raises none.
-int errorOf(const std::function<void()>& op) {
-  try {
-    op();
-  } catch (const BasicError& e) {
-    return e.errorNumber();
-  }
-  return 0;
-}
 
 const Folder::InUse kNoneInUse = [](const FileIdentity&) { return false; };
 
@@ -291,16 +283,18 @@ TEST(FolderSnapshot, OneReadingKeptCurrentByTheFoldersOwnFiles) {
   EXPECT_EQ(folder.examine("later.bas", 0)->name, "LATER.BAS");
 }
 
-// A reading that fails, at once or midway through the entries, holds no
-// snapshot (never a part of the names taken for all of them): names are
-// then looked up as they come.  Without a descriptor left it is an error.
-TEST(FolderSnapshot, AReadingThatFailsAtOnceOrMidwayHoldsNone) {
+// A reading that fails, at once or midway through the entries: the
+// snapshot holds none (never a part of the names taken for all of them),
+// names are then looked up as they come, and without a descriptor or
+// memory left it is an error; the listing gives no names and the reason,
+// never a listing that quietly lacks some.
+TEST(FolderReading, AReadingThatFailsAtOnceOrMidwayIsNoReading) {
   const struct {
     const char* what;
     DiskCall call;
     int error;
-    int after;
-    int errorNumber;  // 0: no snapshot, and no error
+    int after;        // entries read before the failure
+    int errorNumber;  // of the snapshot; 0: none held, and no error
   } cases[] = {
       {"the open refused", DiskCall::OpenDirectory, EACCES, 0, 0},
       {"no descriptor left", DiskCall::OpenDirectory, EMFILE, 0, 67},
@@ -308,26 +302,41 @@ TEST(FolderSnapshot, AReadingThatFailsAtOnceOrMidwayHoldsNone) {
       {"the first entry", DiskCall::ReadDirectory, EIO, 0, 0},
       {"midway", DiskCall::ReadDirectory, EIO, 3, 0},
       {"midway, no memory left", DiskCall::ReadDirectory, ENOMEM, 3, kOutOfMemory},
+      {"at the last entry", DiskCall::ReadDirectory, ENOENT, 6, 0},  // ".", "..", four files
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
     for (const char* name : {"A.BAS", "B.BAS", "C.BAS", "D.BAS"}) dir.write(name, "x");
-    FaultyDisk disk;
-    disk.failOnce(c.call, ".", c.error, c.after);
-    Folder folder(disk);
-    bool held = true;
-    EXPECT_EQ(errorOf([&] { held = folder.takeSnapshot(); }), c.errorNumber);
-    EXPECT_TRUE(disk.failed());
-    EXPECT_FALSE(folder.holdsSnapshot());
-    if (c.errorNumber == 0) {
-      EXPECT_FALSE(held);
+    {
+      SCOPED_TRACE("the snapshot");
+      FaultyDisk disk;
+      disk.failOnce(c.call, ".", c.error, c.after);
+      Folder folder(disk);
+      bool held = true;
+      EXPECT_EQ(errorOf([&] { held = folder.takeSnapshot(); }), c.errorNumber);
+      EXPECT_TRUE(disk.failed());
+      EXPECT_FALSE(folder.holdsSnapshot());
+      if (c.errorNumber == 0) {
+        EXPECT_FALSE(held);
+      }
+      // Every name is still found, each looked up as it comes.
+      for (const char* name : {"a.bas", "b.bas", "c.bas", "d.bas"}) {
+        const auto facts = folder.examine(name, 0);
+        ASSERT_TRUE(facts) << name;
+        EXPECT_EQ(lowerCased(facts->name), name);
+      }
     }
-    // Every name is still found, each looked up as it comes.
-    for (const char* name : {"a.bas", "b.bas", "c.bas", "d.bas"}) {
-      const auto facts = folder.examine(name, 0);
-      ASSERT_TRUE(facts) << name;
-      EXPECT_EQ(lowerCased(facts->name), name);
+    {
+      SCOPED_TRACE("the listing");
+      FaultyDisk disk;
+      disk.failOnce(c.call, ".", c.error, c.after);
+      const DirectoryReading reading = Folder(disk).regularFileNames();
+      EXPECT_TRUE(disk.failed());
+      EXPECT_EQ(reading.error, c.error);
+      EXPECT_TRUE(reading.names.empty());
+      // The next reading, the fault spent, finds them all.
+      EXPECT_EQ(Folder(disk).regularFileNames().names.size(), 4u);
     }
   }
 }

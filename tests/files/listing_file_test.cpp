@@ -12,14 +12,11 @@
 
 #include "basic/basic_error.h"
 #include "files/folder.h"
-#include "support/faulty_disk.h"
 #include "support/scratch_dir.h"
 
 namespace kestrin {
 namespace {
 
-using testing::DiskCall;
-using testing::FaultyDisk;
 using testing::ScratchDir;
 
 TEST(ListingFile, LineLayoutOfAFileName) {
@@ -79,36 +76,6 @@ TEST(ListingFile, DirectoryThatCannotBeReadSaysWhy) {
   const DirectoryReading reading = Folder(systemDisk()).regularFileNames();
   EXPECT_EQ(reading.error, EACCES);
   EXPECT_TRUE(reading.names.empty());
-}
-
-// A reading that fails, at its start or after some of the names, gives
-// no names and the reason: never a listing that quietly lacks some.
-TEST(ListingFile, AReadingThatFailsAtOnceOrMidwayGivesNoNamesAndWhy) {
-  const struct {
-    const char* what;
-    DiskCall call;
-    int error;
-    int after;  // entries read before the failure
-  } cases[] = {
-      {"the open", DiskCall::OpenDirectory, EACCES, 0},
-      {"the open, out of descriptors", DiskCall::OpenDirectory, EMFILE, 0},
-      {"the first entries", DiskCall::ReadDirectory, EIO, 0},
-      {"midway", DiskCall::ReadDirectory, EIO, 3},
-      {"at the last entry", DiskCall::ReadDirectory, ENOENT, 6},  // ".", "..", four files
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    ScratchDir dir;
-    for (const char* name : {"a.bas", "b.bas", "c.bas", "d.bas"}) dir.write(name, "x");
-    FaultyDisk disk;
-    disk.failOnce(c.call, ".", c.error, c.after);
-    const DirectoryReading reading = Folder(disk).regularFileNames();
-    EXPECT_TRUE(disk.failed());
-    EXPECT_EQ(reading.error, c.error);
-    EXPECT_TRUE(reading.names.empty());
-    // The next reading, the fault spent, finds them all.
-    EXPECT_EQ(Folder(disk).regularFileNames().names.size(), 4u);
-  }
 }
 
 TEST(ListingFile, WhichLinesAreTaken) {

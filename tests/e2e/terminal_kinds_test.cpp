@@ -156,8 +156,9 @@ TEST(EachOnATerminalTest, OneScreenACountAndOneSummary) {
   PtySession s(options);
   ASSERT_TRUE(s.waitForText(14, 2, "* COMPLETED!! * 21 sources, 20 routines, 20 routine files written"))
       << s.screenDump();
-  EXPECT_EQ(s.text(16, 2, 16), "1 source failed:");
-  EXPECT_EQ(s.text(17, 4, 44), "nosuch.bas: does not exist in this directory");
+  // The summary's rows may reach the screen in more than one write.
+  EXPECT_TRUE(s.waitForText(16, 2, "1 source failed:")) << s.screenDump();
+  EXPECT_TRUE(s.waitForText(17, 4, "nosuch.bas: does not exist in this directory")) << s.screenDump();
   const auto end = s.waitForExit();
   ASSERT_TRUE(end.has_value()) << s.screenDump();
   EXPECT_EQ(end->status, 1);

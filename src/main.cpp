@@ -238,6 +238,7 @@ int runKestrin(int argc, char** argv) {
   kestrin::RunSettings settings;
   settings.work = listing ? kestrin::Work::kListForScripts : kestrin::Work::kExtract;
   settings.each = each;
+  settings.modules = options.modules;
   if (!options.outputDirectory.empty()) {
     // The listing for scripts makes nothing, not even the directory.
     output.emplace(kestrin::systemDisk(), options.outputDirectory,
@@ -247,6 +248,18 @@ int runKestrin(int argc, char** argv) {
       return 2;
     }
     settings.output = &*output;
+  }
+  if (options.modules) {
+    // The sources that the run takes: every operand with --each (or every
+    // name of --files0-from), else the first.
+    const std::vector<std::string> sources =
+        each ? args : std::vector<std::string>(args.begin(), args.begin() + 1);
+    if (const std::string refusal = kestrin::refusedModulesDirectory(
+            kestrin::systemDisk(), sources, *output, options.outputDirectory);
+        !refusal.empty()) {
+      kestrin::writeMessageLine(stderr, refusal);
+      return 2;
+    }
   }
 
   kestrin::SystemClock clock;

@@ -12,6 +12,7 @@
 #include "basic/trap_lines.h"
 #include "program/chime.h"
 #include "extract/extract_all.h"
+#include "extract/extract_modules.h"
 #include "extract/extract_named.h"
 #include "extract/extraction_record.h"
 #include "extract/progress_row.h"
@@ -25,14 +26,18 @@ namespace {
 
 // The work on the accepted source state.entry: its listing for scripts,
 // or the extraction (given its own copy of the name).
-void workOnSource(Program& program, Work work) {
+void workOnSource(Program& program, Work work, bool modules) {
   SharedState& state = program.state;
   if (work == Work::kListForScripts) {
-    listRoutinesForScripts(program, state.entry);
+    listRoutinesForScripts(program, state.entry,
+                           modules ? ListedFiles::kModules : ListedFiles::kRoutineFiles);
     return;
   }
   const std::string name = state.entry;
-  if (state.targetName.empty())
+  if (modules) {
+    ExtractionRecord record;
+    splitIntoModuleFiles(program, name, record);
+  } else if (state.targetName.empty())
     extractAllRoutines(program, name);
   else
     extractNamedRoutine(program, name);
@@ -76,7 +81,7 @@ bool takeGivenSource(Program& program, const std::vector<std::string>& operands)
 }
 
 // The menu and the work chosen there, until the program ends.
-[[noreturn]] void runMainLoop(Program& program, Work work) {
+[[noreturn]] void runMainLoop(Program& program, Work work, bool modules) {
   SharedState& state = program.state;
   for (;;) {
     runMainMenu(program);
@@ -89,7 +94,7 @@ bool takeGivenSource(Program& program, const std::vector<std::string>& operands)
     // A run started with a command tail ends after its one piece of
     // work, here and only here; from the menu, the title comes back and
     // the menu follows.
-    workOnSource(program, work);
+    workOnSource(program, work, modules);
     if (!state.commandTail.empty()) sayFarewell(program);
     showTitle(program);
   }
@@ -167,7 +172,8 @@ void showRunSummary(Program& program) {
 // the run then ends with status 1.  On a terminal the run shows one
 // screen: the progress row counts the sources, no source pauses or
 // chimes, and one summary ends the run.
-[[noreturn]] void workOnEach(Program& program, const std::vector<std::string>& sources, Work work) {
+[[noreturn]] void workOnEach(Program& program, const std::vector<std::string>& sources, Work work,
+                             bool modules) {
   SharedState& state = program.state;
   ExtractionRecord run(ExtractionRecord::Scope::kWholeRun);
   program.severalSources = true;
@@ -187,7 +193,10 @@ void showRunSummary(Program& program) {
       }
       const std::string name = state.entry;
       if (work == Work::kListForScripts)
-        listRoutinesForScripts(program, name, run);
+        listRoutinesForScripts(program, name, run,
+                               modules ? ListedFiles::kModules : ListedFiles::kRoutineFiles);
+      else if (modules)
+        splitIntoModuleFiles(program, name, run);
       else
         extractAllRoutines(program, name, run);
     } catch (const BasicError& error) {
@@ -219,16 +228,16 @@ void runTrapped(Program& program, const std::vector<std::string>& args, const Ru
     detectDisplay(program);
     if (program.state.displayMode == "C") program.console.setColor(14, 1);
     showTitle(program);
-    if (settings.each) workOnEach(program, args, settings.work);
+    if (settings.each) workOnEach(program, args, settings.work, settings.modules);
     // A source named exactly as given is that file: no menu, no name
     // rules; the run makes its one pass and ends.
     if (!args.empty() && takeGivenSource(program, args)) {
-      workOnSource(program, settings.work);
+      workOnSource(program, settings.work, settings.modules);
       sayFarewell(program);
     }
     program.state.commandTail = commandTailOf(args);
     parseCommandLine(program);
-    runMainLoop(program, settings.work);
+    runMainLoop(program, settings.work, settings.modules);
   });
 }
 

@@ -22,6 +22,9 @@ struct RunSettings {
   Work work = Work::kExtract;
   // kestrin --each: every argument is a source, extracted in turn.
   bool each = false;
+  // kestrin --modules: each source split into module files and a main
+  // file (listed so with Work::kListForScripts), into `output`.
+  bool modules = false;
   // The directory routine files go into (kestrin -o DIR), which outlives
   // the run; nullptr: the current directory.  It may be missing (the
   // listing for scripts makes nothing): nothing stands at its names.

@@ -26,6 +26,7 @@ enum Code : int {
   kList = 0x100,
   kEach,
   kFiles0From,
+  kModules,
 };
 
 // "-" first: the arguments of the command tail come back in their place
@@ -38,6 +39,7 @@ constexpr option kLongOptions[] = {
     {"files0-from", required_argument, nullptr, kFiles0From},
     {"help", no_argument, nullptr, kHelp},
     {"list", no_argument, nullptr, kList},
+    {"modules", no_argument, nullptr, kModules},
     {"output", required_argument, nullptr, kOutput},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -56,6 +58,16 @@ std::string refusedCombination(const Options& options) {
     return "option '--list' needs a source name";
   if (options.each && options.tail.empty() && !options.sourceList)
     return "option '--each' needs a source name";
+  // The main file has the source's own name: beside the source it would
+  // be the source.
+  if (options.modules && options.outputDirectory.empty())
+    return "option '--modules' needs an output directory (-o DIR) other than the source's";
+  // The menu's extractions keep their own form.
+  if (options.modules && commandTailOf(options.tail).empty() && !options.sourceList)
+    return "option '--modules' needs a source name";
+  // A program split in part would not build again.
+  if (options.modules && !options.each && options.tail.size() > 1)
+    return "option '--modules' splits a whole program: no routine name (--each for several sources)";
   return {};
 }
 
@@ -114,6 +126,9 @@ Options parseOptions(const std::vector<std::string>& args) {
         if (optarg[0] == '\0')
           return stop(Options::Action::kRefuse, "option '--files0-from' needs a file name");
         options.sourceList = std::string(optarg);
+        break;
+      case kModules:
+        options.modules = true;
         break;
       case kDirectory:
         options.directories.emplace_back(optarg);

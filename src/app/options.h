@@ -17,6 +17,8 @@
 //                   ended by a NUL byte ("-": standard input), taken as
 //                   --each takes its arguments; no operand may be given
 //                   beside it (the last one given counts)
+//   --modules       each source split into module files and a main
+//                   file that includes them (needs -o DIR)
 //   --              the end of the options: every argument after it
 //                   belongs to the command tail
 //
@@ -26,8 +28,8 @@
 // options are given one to an argument ("-hV" is refused).  Any other
 // argument beginning with "-" is refused: no source name can begin with
 // one, and a routine name that does is given after "--" (or after a
-// slash, as "/-name").  --list or --each without the source they need
-// are refused here too.
+// slash, as "/-name").  --list or --each without the source they need,
+// and --modules without -o, are refused here too.
 #pragma once
 
 #include <optional>
@@ -54,6 +56,8 @@ struct Options {
   bool each = false;
   // --files0-from: the file that names the sources ("-": standard input).
   std::optional<std::string> sourceList;
+  // --modules: the sources are split into modules (-o DIR required).
+  bool modules = false;
   // The arguments that make the command tail.
   std::vector<std::string> tail;
 };

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "basic/basic_error.h"
 #include "basic/basic_text.h"
@@ -91,6 +92,23 @@ std::vector<FileIdentity> filesNamedBy(Folder& sources, const std::vector<std::s
   }
   if (read) sources.forgetSnapshot();
   return files;
+}
+
+std::string refusedModulesDirectory(Disk& disk, const std::vector<std::string>& sources,
+                                    const Folder& output, const std::string& outputPath) {
+  const std::optional<FileIdentity> target = output.identity();
+  if (!target) return {};
+  for (const std::string& source : sources) {
+    const std::size_t slash = source.rfind('/');
+    const std::string directory =
+        slash == std::string::npos ? "." : slash == 0 ? "/" : source.substr(0, slash);
+    struct stat info {};
+    if (disk.stat(directory, info, true) != 0) continue;
+    if (FileIdentity{info.st_dev, info.st_ino} == *target)
+      return outputPath + ": is the directory of the source " + source +
+             ", where its main file would take the source's name: --modules needs another -o DIR";
+  }
+  return {};
 }
 
 }  // namespace kestrin

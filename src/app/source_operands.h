@@ -44,4 +44,13 @@ std::string refusedSecondOperand(Disk& disk, const std::vector<std::string>& tai
 // one) serves every operand.
 std::vector<FileIdentity> filesNamedBy(Folder& sources, const std::vector<std::string>& operands);
 
+// The split into modules writes a main file under each source's own
+// name, so never into a source's own directory: the first of `sources`
+// whose directory (the directory its path names, or the current one for
+// a name) is the directory `output` (the same device and inode, however
+// either is spelt) gives the refusal, which names the directory as
+// `outputPath`, without the leading "kestrin: "; empty when there is none.
+std::string refusedModulesDirectory(Disk& disk, const std::vector<std::string>& sources,
+                                    const Folder& output, const std::string& outputPath);
+
 }  // namespace kestrin

@@ -13,10 +13,8 @@
 #include "program/program.h"
 
 namespace kestrin {
-namespace {
 
-// Row 18 after the last line: the summary, the chime and the pauses.
-void showSummary(Program& program, const std::string& name) {
+void showExtractionSummary(Program& program, const std::string& name) {
   SharedState& state = program.state;
   Console& console = program.console;
   if (inQuietRun(program)) {
@@ -49,8 +47,6 @@ void showSummary(Program& program, const std::string& name) {
   console.pause(1);
 }
 
-}  // namespace
-
 void extractAllRoutines(Program& program, const std::string& name) {
   ExtractionRecord record;
   extractAllRoutines(program, name, record);
@@ -67,7 +63,7 @@ void extractAllRoutines(Program& program, const std::string& name, ExtractionRec
                 {kAll, {kAll, kAll, kAll, kAll, kAll}, kAll}, DotPlace::kCountAfterTheLine,
                 progressLabel(program, name).size());
 
-    showSummary(program, name);
+    showExtractionSummary(program, name);
   });
 }
 

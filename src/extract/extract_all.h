@@ -15,4 +15,8 @@ void extractAllRoutines(Program& program, const std::string& name);
 // those of earlier extractions of the run (see ExtractionRecord::Scope).
 void extractAllRoutines(Program& program, const std::string& name, ExtractionRecord& record);
 
+// Row 18 after the last line of the source `name`: the summary of the
+// routines counted in state.routineCount, the chime and the pauses.
+void showExtractionSummary(Program& program, const std::string& name);
+
 }  // namespace kestrin

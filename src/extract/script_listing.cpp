@@ -6,6 +6,7 @@
 #include "basic/basic_text.h"
 #include "basic/trap_lines.h"
 #include "extract/extract_named.h"
+#include "extract/extract_modules.h"
 #include "extract/extraction_record.h"
 #include "extract/routine_files.h"
 #include "extract/routine_in_work.h"
@@ -72,7 +73,7 @@ namespace {
 // The listing of the source `name` into `record`; `source`: the sixth
 // field, or empty for five fields.
 void listRoutines(Program& program, const std::string& name, ExtractionRecord& record,
-                  std::string_view source) {
+                  std::string_view source, ListedFiles listed) {
   SharedState& state = program.state;
   FileChannels& files = program.files;
   atLine(trap_line::kRoutineListing, [&] {
@@ -80,14 +81,17 @@ void listRoutines(Program& program, const std::string& name, ExtractionRecord& r
     state.routineCount = 0;
     state.inputChannel = files.freeChannel();
     openSourceForRoutines(program, record, name);
+    if (listed == ListedFiles::kModules) mainFileNameFor(program, record, files.nameOf(state.inputChannel));
 
     RoutineSpans spans(state.targetName.empty() ? SplitRules::everyRoutine()
                                                 : SplitRules::namedRoutines(state.targetName));
-    int listed = 0;
+    int found = 0;
     const auto list = [&](const RoutineSpan& routine) {
-      const std::string fileName = routineFileNameFor(program, record, routine.firstLineText);
+      const std::string fileName = listed == ListedFiles::kModules
+                                       ? moduleFileNameFor(program, record, routine.firstLineText)
+                                       : routineFileNameFor(program, record, routine.firstLineText);
       program.report.listedRoutine(listingLine(routine, files.output().shown(fileName), source));
-      ++listed;
+      ++found;
     };
     while (!files.atEnd(state.inputChannel)) {
       const std::span<const RoutineSpan> done =
@@ -108,21 +112,22 @@ void listRoutines(Program& program, const std::string& name, ExtractionRecord& r
     files.closeChannel(state.inputChannel);
     // As the extraction of a named routine, the listing fails when no
     // routine holds the name.
-    if (!state.targetName.empty() && listed == 0) reportNotFound(program, name);
+    if (!state.targetName.empty() && found == 0) reportNotFound(program, name);
   });
 }
 
 }  // namespace
 
-void listRoutinesForScripts(Program& program, const std::string& name) {
+void listRoutinesForScripts(Program& program, const std::string& name, ListedFiles files) {
   // The record of a dry run: the source, and every routine file that the
   // extraction would write, as if written.
   ExtractionRecord record;
-  listRoutines(program, name, record, {});
+  listRoutines(program, name, record, {}, files);
 }
 
-void listRoutinesForScripts(Program& program, const std::string& name, ExtractionRecord& record) {
-  listRoutines(program, name, record, name);
+void listRoutinesForScripts(Program& program, const std::string& name, ExtractionRecord& record,
+                            ListedFiles files) {
+  listRoutines(program, name, record, name, files);
 }
 
 }  // namespace kestrin

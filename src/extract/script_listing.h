@@ -83,16 +83,23 @@ std::string_view listedRoutineName(std::string_view firstLine);
 std::string listingLine(const RoutineSpan& routine, std::string_view fileName,
                         std::string_view source = {});
 
+// The files a listing names in its fifth field: the routine files of an
+// extraction, or the module files of the split into modules (kestrin
+// --list --modules), whose main file takes its name before them.
+enum class ListedFiles { kRoutineFiles, kModules };
+
 // Lists the routines of the source `name` to program.report (listedRoutine),
 // those whose first line holds state.targetName when it is not "", by the
 // extraction's rules.  Reads the source on state.inputChannel and writes
 // nothing.  Counts the routines as the extraction does: the one after
 // the 32,767th is error 6, once the routines before it are listed.
 // Error trap line 1700, as the screen listing.
-void listRoutinesForScripts(Program& program, const std::string& name);
+void listRoutinesForScripts(Program& program, const std::string& name,
+                            ListedFiles files = ListedFiles::kRoutineFiles);
 // The same for one source of several in one run (kestrin --each --list):
 // `record` holds the whole run's routine files, as the extraction's does,
 // and every line names the source in a sixth field.
-void listRoutinesForScripts(Program& program, const std::string& name, ExtractionRecord& record);
+void listRoutinesForScripts(Program& program, const std::string& name, ExtractionRecord& record,
+                            ListedFiles files = ListedFiles::kRoutineFiles);
 
 }  // namespace kestrin

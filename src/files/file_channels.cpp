@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <utility>
@@ -263,6 +265,38 @@ ChannelFile FileChannels::startChannel(const OpenedFile& opened, std::int16_t ch
   else
     readers_[static_cast<std::size_t>(channel)] = slot->reader.get();
   return ChannelFile{slot->name, slot->identity, slot->canonicalPath};
+}
+
+void FileChannels::readWhole(std::int16_t channel, WholeFile& into) {
+  if (!readerOf(channel)) refuseReading(channel);
+  Channel& open = *impl_->find(channel);
+  aboutFileOf(channel, [&] {
+    struct stat info {};
+    std::size_t capacity = 0;
+    if (impl_->disk.fstat(open.fd, info) == 0 && info.st_size > 0)
+      capacity = static_cast<std::size_t>(info.st_size);
+    // One byte more than its length, so that the end is seen without a
+    // second reading into a full buffer; a file grown since its length
+    // was taken is read to its new end.
+    constexpr std::size_t kBlock = 8 << 20;
+    capacity += 1;
+    into.bytes = std::make_unique_for_overwrite<char[]>(capacity);
+    into.size = 0;
+    for (;;) {
+      if (into.size == capacity) {
+        const std::size_t larger = capacity * 2 + kBlock;
+        auto grown = std::make_unique_for_overwrite<char[]>(larger);
+        std::memcpy(grown.get(), into.bytes.get(), into.size);
+        into.bytes = std::move(grown);
+        capacity = larger;
+      }
+      // A block at a time, so that an end signal is seen on a slow disk.
+      const std::size_t got = open.source.read(into.bytes.get() + into.size,
+                                               std::min(kBlock, capacity - into.size));
+      if (got == 0) break;
+      into.size += got;
+    }
+  });
 }
 
 void FileChannels::keepUnwritten(FileIdentity file) { impl_->keptUnwritten.push_back(file); }

@@ -56,6 +56,15 @@ struct ChannelFile {
   std::string_view canonicalPath;
 };
 
+// A file's bytes in memory, read by FileChannels::readWhole.  The
+// memory is not cleared first: a source of 100 MB is read, not written
+// twice.
+struct WholeFile {
+  std::unique_ptr<char[]> bytes;
+  std::size_t size = 0;
+  std::string_view view() const { return {bytes.get(), size}; }
+};
+
 class FileChannels {
  public:
   // Registers with the program's hooks the end action that stores and
@@ -180,6 +189,20 @@ class FileChannels {
     else
       refuseWriting(channel);
   }
+  // Writes `bytes` to an output channel as they are, no line end added
+  // (see LineWriter::writeBytes).
+  void writeBytes(std::int16_t channel, std::string_view bytes) {
+    if (LineWriter* writer = writerOf(channel)) [[likely]]
+      aboutFileOf(channel, [&] { writer->writeBytes(bytes); });
+    else
+      refuseWriting(channel);
+  }
+  // Every byte of an input channel's file as it stands, no line rule
+  // applied (NUL bytes, line ends and byte 26 kept), into `into` (its old
+  // contents replaced).  Only for a channel whose lines have not been
+  // read.  A pending end signal is looked at between blocks.  Error 57
+  // when the file cannot be read on, 7 when memory runs out.
+  void readWhole(std::int16_t channel, WholeFile& into);
   // The line end that an input channel's text was saved with, as far as
   // read (see LineReader::lineEnd).  Error 52 for a number that is not
   // open, 54 for an output channel.

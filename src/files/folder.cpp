@@ -193,6 +193,14 @@ std::string Folder::shown(std::string_view name) const {
   return shown;
 }
 
+std::optional<FileIdentity> Folder::identity() const {
+  if (fd_ == -1) return std::nullopt;
+  struct stat info {};
+  const int done = fd_ == AT_FDCWD ? disk_.statAt(AT_FDCWD, ".", info, true) : disk_.fstat(fd_, info);
+  if (done != 0) return std::nullopt;
+  return FileIdentity{info.st_dev, info.st_ino};
+}
+
 bool Folder::takeSnapshot(NameShape shape) { return names_.snapshot(shape); }
 
 void Folder::noteWritten(const OpenedFile& file) { names_.added(file.name, DT_REG); }

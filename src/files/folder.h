@@ -111,6 +111,11 @@ class Folder {
   // True for the current directory.
   bool isCurrent() const { return fd_ == AT_FDCWD; }
   Disk& disk() const { return disk_; }
+  // Which directory this is (fstat of its descriptor): two folders, or a
+  // folder and a source's directory, are the same when their identities
+  // are, whatever their paths.  nullopt for a directory left missing or
+  // not opened.
+  std::optional<FileIdentity> identity() const;
 
   // A name of the directory as the user reaches it from the current
   // directory: DIR/NAME, or NAME alone in the current directory.

@@ -78,6 +78,18 @@ class LineWriter final : public BlockWatcher {
   // the file now.  A failure is kept and thrown by the next writeLine,
   // writeFromBlock or store.
   void blockEnds() noexcept override;
+  // Writes `bytes` as they are, no line end added: into the block when
+  // they fit it, else, after what is pending, straight to the file in
+  // one write from the caller's memory.  Error 61 as for writeLine.
+  void writeBytes(std::string_view bytes) {
+    if (bytes.size() <= blockSize_ - used_) {
+      if (!bytes.empty()) std::memcpy(block_.get() + used_, bytes.data(), bytes.size());
+      used_ += bytes.size();
+      return;
+    }
+    store();
+    writeAll(bytes.data(), bytes.size());
+  }
   // Stores everything still pending; error 61 when it cannot all be
   // stored (what could not be stored is dropped, so a second store does
   // not repeat the failure for the same bytes).

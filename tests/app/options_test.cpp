@@ -220,6 +220,20 @@ TEST(ParseOptions, RefusesOptionsThatDoNotMakeARun) {
       {{"--list", "--files0-from=-"}, Action::kRun, ""},
       {{"--files0-from=-", "-o", "parts"}, Action::kRun, ""},
       {{"--each", "--files0-from=-"}, Action::kRun, ""},
+      // The split into modules writes beside no source, and splits whole
+      // programs only.
+      {{"--modules", "demo"}, Action::kRefuse,
+       "option '--modules' needs an output directory (-o DIR) other than the source's"},
+      {{"--list", "--mod", "demo"}, Action::kRefuse,
+       "option '--modules' needs an output directory (-o DIR) other than the source's"},
+      {{"--modules", "-o", "parts", "demo", "print"}, Action::kRefuse,
+       "option '--modules' splits a whole program: no routine name (--each for several sources)"},
+      {{"--modules", "-o", "parts", "demo"}, Action::kRun, ""},
+      {{"--modules", "--each", "-oparts", "a.bas", "b.bas"}, Action::kRun, ""},
+      {{"--modules", "--output=parts", "--list", "demo"}, Action::kRun, ""},
+      {{"--modules", "-o"}, Action::kRefuse, "option '-o' needs a directory"},
+      {{"--modules", "-o", "parts"}, Action::kRefuse, "option '--modules' needs a source name"},
+      {{"--modules", "-o", "parts", "--files0-from=-"}, Action::kRun, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(traceOf(c.args));

@@ -1,0 +1,195 @@
+// Programs split into modules (kestrin --modules -o DIR) from a shell:
+// the pieces put back together are the source byte for byte, for every
+// program of demo/ and for every form of source; whole names, numbers
+// for clashes and for what stands in DIR already, the refusals, several
+// sources in one run, and --list's prediction of the names.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/batch_run.h"
+#include "e2e/pty_session.h"
+#include "support/put_back.h"
+
+namespace kestrin::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The main file `main` of directory `dir` (a path under the scratch
+// directory) put back together from the module files beside it.
+std::string putBackFrom(const ScratchDirectory& scratch, const std::string& dir,
+                        const std::string& main) {
+  return kestrin::testing::putBack(
+      scratch.read(dir + "/" + main), [&](const std::string& name) -> std::optional<std::string> {
+        if (!scratch.exists(dir + "/" + name)) return std::nullopt;
+        return scratch.read(dir + "/" + name);
+      });
+}
+
+// Every file in `dir`, by name.
+std::set<std::string> filesIn(const fs::path& dir) {
+  std::set<std::string> names;
+  if (!fs::exists(dir)) return names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+TEST(ModulesTest, EveryDemoProgramIsPutBackByteForByteAndListedAsSplit) {
+  for (const auto& entry : fs::directory_iterator(fs::path(KESTRIN_SOURCE_DIR) / "demo")) {
+    const std::string name = entry.path().filename().string();
+    if (entry.path().extension() != ".bas") continue;
+    SCOPED_TRACE(name);
+    ScratchDirectory dir;
+    dir.copyDemo(name);
+    const BatchRun listed = runBatch(dir.path(), {"--list", "--modules", "-o", "parts", name});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    const BatchRun run = runBatch(dir.path(), {"--modules", "-o", "parts", name});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::vector<std::string> written = linesOf(run.out);
+    ASSERT_FALSE(written.empty());
+    // The main file first, then each module as --list named it.
+    EXPECT_EQ(written.front(), "parts/" + name);
+    std::vector<std::string> predicted;
+    for (const std::string& line : linesOf(listed.out)) {
+      std::vector<std::string> fields;
+      std::istringstream in(line);
+      for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
+      ASSERT_EQ(fields.size(), 5u) << line;
+      predicted.push_back(fields[4]);
+    }
+    EXPECT_EQ(std::vector<std::string>(written.begin() + 1, written.end()), predicted);
+    EXPECT_EQ(filesIn(dir.path() / "parts").size(), written.size());
+    EXPECT_EQ(putBackFrom(dir, "parts", name), dir.read(name));
+  }
+}
+
+TEST(ModulesTest, EveryFormOfSourceIsPutBackByteForByte) {
+  const struct {
+    const char* what;
+    std::string source;
+    std::set<std::string> files;
+  } cases[] = {
+      {"CR LF, a library block, NUL bytes, a routine cut short, one without its end line",
+       "DECLARE LIBRARY\r\n  SUB Beep\r\nEND DECLARE\r\nPRINT 1\r\n"
+       "Sub First (a\0)\r\n  x\0 = 1\r\nSUB Second\r\nEND SUB\r\n\0\r\nFUNCTION Last%\r\n  y"s,
+       {"p.bas", "First.bas", "Second.bas", "Last%.bas"}},
+      {"LF", "SUB A\nEND SUB\n", {"p.bas", "A.bas"}},
+      {"CR", "x\rSUB A\rEND SUB\r", {"p.bas", "A.bas"}},
+      {"a program of #include", "#include \"x.bi\"\nSub A\nEnd Sub\n", {"p.bas", "A.bas"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDirectory dir;
+    dir.write("p.bas", c.source);
+    const BatchRun run = runBatch(dir.path(), {"--modules", "-o", "out", "p"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(filesIn(dir.path() / "out"), c.files);
+    EXPECT_EQ(putBackFrom(dir, "out", "p.bas"), c.source);
+  }
+}
+
+TEST(ModulesTest, NamesEachModuleByItsWholeNameAndNumbersWhatWouldGoOverAFile) {
+  ScratchDirectory dir;
+  dir.write("prog.bas",
+            "SUB ReportHeader\r\nEND SUB\r\nSUB ReportFooter\r\nEND SUB\r\n"
+            "Sub window.title (t$)\r\nEnd Sub\r\nSUB Center\r\nEND SUB\r\nsub center\r\nend sub\r\n"
+            "SUB prog\r\nEND SUB\r\nSUB Linked\r\nEND SUB\r\n");
+  fs::create_directory(dir.path() / "parts");
+  // A foreign file, and a link to a file outside DIR.
+  dir.write("parts/ReportFooter.bas", "PRINT \"mine\"\r\n");
+  dir.write("outside.txt", "keep\n");
+  fs::create_symlink("../outside.txt", dir.path() / "parts" / "Linked.bas");
+  const BatchRun run = runBatch(dir.path(), {"--modules", "-o", "parts", "prog"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "parts/prog.bas\nparts/ReportHeader.bas\nparts/ReportFooter2.bas\n"
+            "parts/window.title.bas\nparts/Center.bas\nparts/center2.bas\nparts/prog2.bas\n"
+            "parts/Linked2.bas\n");
+  EXPECT_EQ(dir.read("parts/ReportFooter.bas"), "PRINT \"mine\"\r\n");
+  EXPECT_EQ(dir.read("outside.txt"), "keep\n");
+  EXPECT_EQ(dir.read("parts/window.title.bas"), "Sub window.title (t$)\r\nEnd Sub\r\n");
+  EXPECT_EQ(putBackFrom(dir, "parts", "prog.bas"), dir.read("prog.bas"));
+
+  // A second run writes over nothing: every file of the first stays, and
+  // the second's are numbered past them.
+  const std::set<std::string> before = filesIn(dir.path() / "parts");
+  const std::string firstMain = dir.read("parts/prog.bas");
+  const BatchRun again = runBatch(dir.path(), {"--modules", "-o", "parts", "prog"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(linesOf(again.out).front(), "parts/prog3.bas");
+  EXPECT_EQ(dir.read("parts/prog.bas"), firstMain);
+  for (const std::string& name : before) EXPECT_TRUE(filesIn(dir.path() / "parts").contains(name));
+  EXPECT_EQ(putBackFrom(dir, "parts", "prog3.bas"), dir.read("prog.bas"));
+}
+
+TEST(ModulesTest, GivesEachSourceOfARunItsOwnMainFile) {
+  ScratchDirectory dir;
+  dir.write("a.bas", "SUB Center\nEND SUB\n");
+  fs::create_directory(dir.path() / "games");
+  dir.write("games/a.bas", "SUB Center\nPRINT 2\nEND SUB\n");
+  const BatchRun run = runBatch(dir.path(), {"--modules", "--each", "-o", "parts", "a.bas", "games/a.bas"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "parts/a.bas\nparts/Center.bas\nparts/a2.bas\nparts/Center2.bas\n");
+  EXPECT_EQ(putBackFrom(dir, "parts", "a.bas"), dir.read("a.bas"));
+  EXPECT_EQ(putBackFrom(dir, "parts", "a2.bas"), dir.read("games/a.bas"));
+  const BatchRun listed =
+      runBatch(dir.path(), {"--list", "--modules", "--each", "-o", "more", "a.bas", "games/a.bas"});
+  EXPECT_EQ(listed.out, "Center\tSUB\t1\t2\tmore/Center.bas\ta.bas\n"
+                        "Center\tSUB\t1\t3\tmore/Center2.bas\tgames/a.bas\n");
+}
+
+TEST(ModulesTest, RefusesToWriteBesideTheSourceAndWritesNothing) {
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"--modules", "prog"},
+       "kestrin: option '--modules' needs an output directory (-o DIR) other than the source's\n"
+       "Try 'kestrin --help'.\n"},
+      {{"--modules", "-o", ".", "prog"},
+       "kestrin: .: is the directory of the source prog, where its main file would take the "
+       "source's name: --modules needs another -o DIR\n"},
+      // The same directory under another spelling, a link to it included.
+      {{"--modules", "-o", "games/..", "prog"},
+       "kestrin: games/..: is the directory of the source prog, where its main file would take "
+       "the source's name: --modules needs another -o DIR\n"},
+      {{"--modules", "--each", "-o", "here", "prog", "games/g.bas"},
+       "kestrin: here: is the directory of the source games/g.bas, where its main file would "
+       "take the source's name: --modules needs another -o DIR\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    ScratchDirectory dir;
+    dir.write("prog.bas", "SUB A\r\nEND SUB\r\n");
+    fs::create_directory(dir.path() / "games");
+    dir.write("games/g.bas", "SUB G\r\nEND SUB\r\n");
+    fs::create_directory_symlink("games", dir.path() / "here");
+    const std::set<std::string> before = filesIn(dir.path());
+    const BatchRun run = runBatch(dir.path(), c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(filesIn(dir.path()), before);
+    EXPECT_EQ(filesIn(dir.path() / "games"), (std::set<std::string>{"g.bas"}));
+  }
+}
+
+}  // namespace
+}  // namespace kestrin::e2e

@@ -38,13 +38,14 @@ bool nothingStandsThere(const std::optional<FileFacts>& facts) { return !facts.h
 std::string openNewFile(Program& program, ExtractionRecord& record, std::string_view stem,
                         std::int16_t channel) {
   FileChannels& files = program.files;
-  for (int number = 1;; ++number) {
+  std::optional<ChannelFile> opened;
+  for (int number = 1; !opened; ++number) {
     const std::string name = numberedFileName(stem, number);
     if (record.isTaken(name)) continue;
-    if (files.openForOutputIf(name, channel, LineEnd::CrLf, {}, nothingStandsThere)) break;
+    opened = files.openForOutputIf(name, channel, LineEnd::CrLf, {}, nothingStandsThere);
   }
-  const std::string& made = files.nameOf(channel);
-  record.recordWritten(made, files.identityOf(channel));
+  std::string made(opened->name);
+  record.recordWritten(made, opened->identity);
   program.report.routineFile(files.output().shown(made));
   return made;
 }
@@ -71,14 +72,14 @@ void splitIntoModuleFiles(Program& program, const std::string& name, ExtractionR
     SharedState& state = program.state;
     FileChannels& files = program.files;
     Console& console = program.console;
-    beginExtraction(program, record, name);
+    const std::string sourceName(beginExtraction(program, record, name).name);
     WholeFile source;
     files.readWhole(state.inputChannel, source);
     const ModuleSplit split = splitIntoModules(source.view());
 
     // The main file takes its name first: no module takes the program's.
     const std::int16_t mainChannel = files.freeChannel();
-    openNewFile(program, record, mainStem(files.nameOf(state.inputChannel)), mainChannel);
+    openNewFile(program, record, mainStem(sourceName), mainChannel);
 
     std::vector<std::string> fileNames;
     fileNames.reserve(split.routines.size());

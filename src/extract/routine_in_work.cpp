@@ -17,7 +17,7 @@ ChannelFile openSource(Program& program, const std::string& name) {
   return program.files.openForInput(name, program.state.inputChannel);
 }
 
-void beginExtraction(Program& program, ExtractionRecord& record, const std::string& name) {
+ChannelFile beginExtraction(Program& program, ExtractionRecord& record, const std::string& name) {
   SharedState& state = program.state;
   state.routineCount = 0;
   // A routine file can have the source's name only in the source's own
@@ -31,10 +31,10 @@ void beginExtraction(Program& program, ExtractionRecord& record, const std::stri
   // is let go once this source's routine files are all closed (or, should
   // the work fail, once the end has stored them).
   program.files.holdOutputDirectory();
-  openSourceForRoutines(program, record, name);
+  return openSourceForRoutines(program, record, name);
 }
 
-void openSourceForRoutines(Program& program, ExtractionRecord& record, const std::string& name) {
+ChannelFile openSourceForRoutines(Program& program, ExtractionRecord& record, const std::string& name) {
   FileChannels& files = program.files;
   const std::int16_t channel = program.state.inputChannel;
   const ChannelFile source = openSource(program, name);
@@ -45,6 +45,7 @@ void openSourceForRoutines(Program& program, ExtractionRecord& record, const std
   // crowded directory cost nothing beyond their reading.
   files.snapshotDirectoryWhileOpen(channel, kRoutineFileNames);
   record.recordSource(source.identity, std::string(source.canonicalPath));
+  return source;
 }
 
 void countRoutine(SharedState& state) {

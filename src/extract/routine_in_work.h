@@ -23,15 +23,17 @@ ChannelFile openSource(Program& program, const std::string& name);
 // The start of an extraction of the source `name`: no routine counted or
 // open, nothing written yet (`record` started afresh), the progress row's
 // "Processing " + name, and the source opened on state.inputChannel.  Its
-// failures carry the calling extraction's line number.
-void beginExtraction(Program& program, ExtractionRecord& record, const std::string& name);
+// failures carry the calling extraction's line number.  Gives back the
+// source it opened.
+ChannelFile beginExtraction(Program& program, ExtractionRecord& record, const std::string& name);
 
 // The opening of the source `name` on state.inputChannel, as every
 // reading of a source for routines does it: the source recorded in
 // `record`, and one reading of the output's directory serving every
 // routine file's name until the source is closed (for a whole run of
-// several sources, --each: until the run ends).
-void openSourceForRoutines(Program& program, ExtractionRecord& record, const std::string& name);
+// several sources, --each: until the run ends).  Gives back the source
+// it opened.
+ChannelFile openSourceForRoutines(Program& program, ExtractionRecord& record, const std::string& name);
 
 // Counts one more routine in state.routineCount.  The counter is a
 // 16-bit integer: the routine after the 32,767th is an overflow (error

@@ -80,8 +80,9 @@ void listRoutines(Program& program, const std::string& name, ExtractionRecord& r
     record.start(files.output().isCurrent() ? std::string_view(name) : std::string_view());
     state.routineCount = 0;
     state.inputChannel = files.freeChannel();
-    openSourceForRoutines(program, record, name);
-    if (listed == ListedFiles::kModules) mainFileNameFor(program, record, files.nameOf(state.inputChannel));
+    const ChannelFile opened = openSourceForRoutines(program, record, name);
+    // The main file takes its name before the modules.
+    if (listed == ListedFiles::kModules) mainFileNameFor(program, record, opened.name);
 
     RoutineSpans spans(state.targetName.empty() ? SplitRules::everyRoutine()
                                                 : SplitRules::namedRoutines(state.targetName));

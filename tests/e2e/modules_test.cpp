@@ -90,7 +90,11 @@ TEST(ModulesTest, EveryFormOfSourceIsPutBackByteForByte) {
        "DECLARE LIBRARY\r\n  SUB Beep\r\nEND DECLARE\r\nPRINT 1\r\n"
        "Sub First (a\0)\r\n  x\0 = 1\r\nSUB Second\r\nEND SUB\r\n\0\r\nFUNCTION Last%\r\n  y"s,
        {"p.bas", "First.bas", "Second.bas", "Last%.bas"}},
-      {"LF", "SUB A\nEND SUB\n", {"p.bas", "A.bas"}},
+      {"LF, ASM and comment blocks, routines of one line, overloads",
+       "/' SUB Old\n'/\nType Stack\n  n As Integer\nEnd Type\nConstructor Stack ()\n  Asm\n    sub esp, 4\n"
+       "  End Asm\nEnd Constructor\nConstructor Stack (n As Integer)\nEnd Constructor\n"
+       "SUB K: DO: LOOP: END SUB\nSub L\n  IF 1 THEN\n  END IF: END SUB\n",
+       {"p.bas", "Stack.bas", "Stack2.bas", "K.bas", "L.bas"}},
       {"CR", "x\rSUB A\rEND SUB\r", {"p.bas", "A.bas"}},
       {"a program of #include", "#include \"x.bi\"\nSub A\nEnd Sub\n", {"p.bas", "A.bas"}},
   };

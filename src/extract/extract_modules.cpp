@@ -1,5 +1,6 @@
 #include "extract/extract_modules.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,7 +55,8 @@ std::string openNewFile(Program& program, ExtractionRecord& record, std::string_
 // directory, without its directories and its extension.
 std::string mainStem(std::string_view sourceName) {
   const std::size_t slash = sourceName.rfind('/');
-  std::string_view name = slash == std::string_view::npos ? sourceName : sourceName.substr(slash + 1);
+  std::string_view name =
+      slash == std::string_view::npos ? sourceName : sourceName.substr(slash + 1);
   if (name.size() > kExtension.size()) {
     const std::string_view tail = name.substr(name.size() - kExtension.size());
     bool isBas = true;
@@ -67,36 +69,93 @@ std::string mainStem(std::string_view sourceName) {
 
 }  // namespace
 
+namespace {
+
+// The block the source is read in: large enough that a routine usually
+// reaches its module in one write, small enough to stay in the cache.
+constexpr std::size_t kSourceBlock = 1 << 20;
+
+// The files of the split as the splitter tells its bytes: each routine's
+// bytes straight into its module file (opened new as the routine begins,
+// closed as it ends), the rest of the program kept, with where each
+// include line goes, until the end, when the include lines' form is known.
+class ModuleFiles : public ModuleSink {
+ public:
+  ModuleFiles(Program& program, ExtractionRecord& record, std::size_t nameLength)
+      : program_(program), record_(record), dots_(nameLength) {}
+
+  void routineBegins(std::string_view firstLine) override {
+    SharedState& state = program_.state;
+    FileChannels& files = program_.files;
+    countRoutine(state);
+    state.outputChannel = files.freeChannel();
+    fileName_ = openNewFile(program_, record_, moduleStem(firstLine), state.outputChannel);
+    inRoutine_ = true;
+    dots_.draw(program_.console, state.routineCount, state.routineCount);
+    clickForRoutine(program_.console);
+  }
+  void bytes(std::string_view bytes) override {
+    if (inRoutine_)
+      program_.files.writeBytes(program_.state.outputChannel, bytes);
+    else
+      rest_.append(bytes);
+  }
+  void routineEnds(std::string_view lineEnd) override {
+    program_.files.closeChannel(program_.state.outputChannel);
+    includes_.push_back({rest_.size(), std::move(fileName_), std::string(lineEnd)});
+    inRoutine_ = false;
+  }
+
+  // Writes the rest of the program to `channel`, an include line in
+  // `style` in the place of each routine.
+  void writeMain(std::int16_t channel, IncludeStyle style) {
+    FileChannels& files = program_.files;
+    const std::string_view rest = rest_;
+    std::size_t from = 0;
+    for (const Include& include : includes_) {
+      files.writeBytes(channel, rest.substr(from, include.at - from));
+      files.writeBytes(channel, includeLine(style, include.fileName) + include.lineEnd);
+      from = include.at;
+    }
+    files.writeBytes(channel, rest.substr(from));
+  }
+
+ private:
+  struct Include {
+    std::size_t at;  // in rest_
+    std::string fileName;
+    std::string lineEnd;
+  };
+  Program& program_;
+  ExtractionRecord& record_;
+  ProgressDots dots_;
+  bool inRoutine_ = false;
+  std::string fileName_;
+  std::string rest_;
+  std::vector<Include> includes_;
+};
+
+}  // namespace
+
 void splitIntoModuleFiles(Program& program, const std::string& name, ExtractionRecord& record) {
   atLine(trap_line::kExtractAll, [&] {
     SharedState& state = program.state;
     FileChannels& files = program.files;
-    Console& console = program.console;
     const std::string sourceName(beginExtraction(program, record, name).name);
-    WholeFile source;
-    files.readWhole(state.inputChannel, source);
-    const ModuleSplit split = splitIntoModules(source.view());
-
+    const std::int16_t source = state.inputChannel;
     // The main file takes its name first: no module takes the program's.
     const std::int16_t mainChannel = files.freeChannel();
     openNewFile(program, record, mainStem(sourceName), mainChannel);
 
-    std::vector<std::string> fileNames;
-    fileNames.reserve(split.routines.size());
-    ProgressDots dots(shownSourceName(name).size());
-    for (const ModuleSpan& routine : split.routines) {
-      countRoutine(state);
-      state.outputChannel = files.freeChannel();
-      fileNames.push_back(openNewFile(program, record, moduleStem(routine.firstLine), state.outputChannel));
-      // One write from the source's bytes.
-      files.writeBytes(state.outputChannel, source.view().substr(routine.begin, routine.end - routine.begin));
-      files.closeChannel(state.outputChannel);
-      dots.draw(console, state.routineCount, state.routineCount);
-      clickForRoutine(console);
-    }
-    files.writeBytes(mainChannel, mainProgramText(source.view(), split, fileNames));
+    ModuleFiles modules(program, record, shownSourceName(name).size());
+    ModuleSplitter splitter(modules);
+    const auto block = std::make_unique_for_overwrite<char[]>(kSourceBlock);
+    while (const std::size_t got = files.readBytes(source, block.get(), kSourceBlock))
+      splitter.feed({block.get(), got});
+    splitter.finish();
+    modules.writeMain(mainChannel, splitter.style());
     files.closeChannel(mainChannel);
-    files.closeChannel(state.inputChannel);
+    files.closeChannel(source);
     showExtractionSummary(program, name);
   });
 }

@@ -1,6 +1,7 @@
 #include "extract/module_split.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "extract/routine_splitter.h"
 #include "extract/script_listing.h"
@@ -22,8 +23,10 @@ constexpr std::size_t kLongestStem = 240;
 // Whether `line` (its NULs left out) begins, after its blanks, with the
 // preprocessor's #include, in any letter case.
 bool usesPreprocessorInclude(std::string_view line) {
-  const std::size_t at = line.find_first_not_of(" \t");
-  if (at == std::string_view::npos || line[at] != '#') return false;
+  std::size_t at = 0;
+  while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+  if (at == line.size() || line[at] != '#') [[likely]]
+    return false;
   constexpr std::string_view kWord = "include";
   if (line.size() - at - 1 < kWord.size()) return false;
   for (std::size_t i = 0; i < kWord.size(); ++i)
@@ -33,60 +36,192 @@ bool usesPreprocessorInclude(std::string_view line) {
 
 }  // namespace
 
-ModuleSplit splitIntoModules(std::string_view source) {
-  ModuleSplit split;
-  RoutineSplitter splitter(SplitRules::everyRoutine());
-  const char* const text = source.data();
-  const char* const textEnd = text + source.size();
+struct ModuleSplitter::State {
+  RoutineSplitter splitter{SplitRules::everyRoutine()};
+  // The line a block cut, kept until its end comes.
+  std::string carry;
   std::string withoutNuls;
+  // The last line's line end, for a routine that the next line cuts short
+  // (CR LF at most).
+  char lastLineEnd[2] = {};
+  std::size_t lastLineEndLength = 0;
+  std::string_view lastEnd() const { return {lastLineEnd, lastLineEndLength}; }
   bool open = false;
-  ModuleSpan routine;
-  // Where the line before the one in work ended its text and its line end.
-  std::size_t lastContentEnd = 0;
-  std::size_t pos = 0;
+  // Byte 26 began a line: everything from it on is the rest of the program.
+  bool stopped = false;
+  // Bytes for the sink, gathered while they follow each other.
+  std::string_view pending;
+};
 
-  const auto close = [&](std::size_t lineEndAt, std::size_t end) {
-    routine.lineEndAt = lineEndAt;
-    routine.end = end;
-    split.routines.push_back(std::move(routine));
-    routine = ModuleSpan{};
-    open = false;
-  };
+ModuleSplitter::ModuleSplitter(ModuleSink& sink) : sink_(sink), state_(std::make_unique<State>()) {}
+ModuleSplitter::~ModuleSplitter() = default;
 
-  while (pos < source.size() && text[pos] != kEndOfText) {
-    const char* const from = text + pos;
-    const char* stop = LineReader::findLineByte(from, textEnd);
-    bool nuls = false;
-    while (stop != textEnd && *stop == kNul) {
-      nuls = true;
-      stop = LineReader::findLineByte(stop + 1, textEnd);
-    }
-    std::string_view line(from, static_cast<std::size_t>(stop - from));
-    if (nuls) {
-      withoutNuls.assign(line);
-      std::erase(withoutNuls, kNul);
-      line = withoutNuls;
-    }
-    const std::size_t contentEnd = static_cast<std::size_t>(stop - text);
-    std::size_t next = contentEnd;
-    if (stop != textEnd) next += (*stop == kCr && stop + 1 != textEnd && stop[1] == kLf) ? 2 : 1;
-
-    if (split.style == IncludeStyle::kMetacommand && usesPreprocessorInclude(line))
-      split.style = IncludeStyle::kPreprocessor;
-    const LineActions actions = splitter.step(line);
-    // A routine begun while one is open cuts that one short before this line.
-    if (actions.begin && open) close(lastContentEnd, pos);
-    if (actions.begin) {
-      open = true;
-      routine.begin = pos;
-      routine.firstLine.assign(line);
-    }
-    if (actions.end && open) close(contentEnd, next);
-    lastContentEnd = contentEnd;
-    pos = next;
+void ModuleSplitter::emit(std::string_view bytes) {
+  State& s = *state_;
+  if (!s.pending.empty() && s.pending.data() + s.pending.size() == bytes.data()) {
+    s.pending = {s.pending.data(), s.pending.size() + bytes.size()};
+    return;
   }
+  flushPending();
+  s.pending = bytes;
+}
+
+void ModuleSplitter::flushPending() {
+  State& s = *state_;
+  if (!s.pending.empty()) sink_.bytes(s.pending);
+  s.pending = {};
+}
+
+void ModuleSplitter::takeLine(std::string_view line, std::size_t contentLength, bool mayHoldNuls) {
+  State& s = *state_;
+  std::string_view text = line.substr(0, contentLength);
+  if (mayHoldNuls && std::memchr(text.data(), kNul, text.size()) != nullptr) [[unlikely]] {
+    s.withoutNuls.assign(text);
+    std::erase(s.withoutNuls, kNul);
+    text = s.withoutNuls;
+  }
+  if (style_ == IncludeStyle::kMetacommand && usesPreprocessorInclude(text))
+    style_ = IncludeStyle::kPreprocessor;
+  const LineActions actions = s.splitter.step(text);
+  const auto endRoutine = [&](std::string_view lineEnd) {
+    flushPending();
+    sink_.routineEnds(lineEnd);
+    s.open = false;
+  };
+  // A routine begun while one is open cuts that one short before this line.
+  if (actions.begin && s.open) endRoutine(s.lastEnd());
+  if (actions.begin) {
+    flushPending();
+    sink_.routineBegins(text);
+    s.open = true;
+  }
+  emit(line);
+  const std::string_view lineEnd = line.substr(contentLength);
+  if (actions.end && s.open) endRoutine(lineEnd);
+  s.lastLineEndLength = std::min(lineEnd.size(), sizeof s.lastLineEnd);
+  std::memcpy(s.lastLineEnd, lineEnd.data(), s.lastLineEndLength);
+}
+
+namespace {
+
+// The first CR or LF in [from, end), NUL bytes passed over (`nuls` set
+// when there were any); `end` when none.
+const char* lineEndIn(const char* from, const char* end, bool& nuls) {
+  const char* stop = LineReader::findLineByte(from, end);
+  while (stop != end && *stop == kNul) {
+    nuls = true;
+    stop = LineReader::findLineByte(stop + 1, end);
+  }
+  return stop;
+}
+
+}  // namespace
+
+void ModuleSplitter::feed(std::string_view block) {
+  State& s = *state_;
+  const char* const end = block.data() + block.size();
+  const char* at = block.data();
+  if (s.stopped) {
+    emit(block);
+    flushPending();
+    return;
+  }
+  if (!s.carry.empty()) {
+    // The line a block cut ends in this one: a CR kept last takes an LF
+    // right behind it along.
+    if (s.carry.back() == kCr) {
+      if (at != end && *at == kLf) s.carry += *at++;
+      if (at == end && s.carry.back() == kCr) return;  // no byte after the CR yet
+    } else {
+      bool nuls = false;
+      const char* stop = lineEndIn(at, end, nuls);
+      if (stop == end || (*stop == kCr && stop + 1 == end)) {
+        s.carry.append(at, end);
+        return;
+      }
+      const char* next = stop + ((*stop == kCr && stop[1] == kLf) ? 2 : 1);
+      s.carry.append(at, next);
+      at = next;
+    }
+    const std::size_t endLength = s.carry.ends_with("\r\n") ? 2 : 1;
+    takeLine(s.carry, s.carry.size() - endLength, true);
+    flushPending();
+    s.carry.clear();
+  }
+  while (at != end) {
+    if (*at == kEndOfText) {
+      // The end-of-file mark: what follows is no line.
+      if (s.open) {
+        flushPending();
+        sink_.routineEnds(s.lastEnd());
+        s.open = false;
+      }
+      s.stopped = true;
+      emit({at, static_cast<std::size_t>(end - at)});
+      break;
+    }
+    bool nuls = false;
+    const char* stop = lineEndIn(at, end, nuls);
+    if (stop == end || (*stop == kCr && stop + 1 == end)) {
+      s.carry.assign(at, end);
+      break;
+    }
+    const char* next = stop + ((*stop == kCr && stop[1] == kLf) ? 2 : 1);
+    takeLine({at, static_cast<std::size_t>(next - at)}, static_cast<std::size_t>(stop - at), nuls);
+    at = next;
+  }
+  flushPending();
+}
+
+void ModuleSplitter::finish() {
+  State& s = *state_;
+  if (!s.carry.empty()) {
+    // The text's last line: ended by a CR alone, or by nothing.
+    takeLine(s.carry, s.carry.size() - (s.carry.back() == kCr ? 1 : 0), true);
+    flushPending();
+    s.carry.clear();
+  }
+  if (s.open) {
+    flushPending();
+    sink_.routineEnds(s.lastEnd());
+    s.open = false;
+  }
+  s.splitter.finish();
+}
+
+namespace {
+
+// The split's spans, counted from the bytes as the sink is given them.
+class SpanRecorder : public ModuleSink {
+ public:
+  explicit SpanRecorder(ModuleSplit& split) : split_(split) {}
+  void routineBegins(std::string_view firstLine) override {
+    ModuleSpan& routine = split_.routines.emplace_back();
+    routine.begin = offset_;
+    routine.firstLine.assign(firstLine);
+  }
+  void bytes(std::string_view bytes) override { offset_ += bytes.size(); }
+  void routineEnds(std::string_view lineEnd) override {
+    split_.routines.back().lineEndAt = offset_ - lineEnd.size();
+    split_.routines.back().end = offset_;
+  }
+
+ private:
+  ModuleSplit& split_;
+  std::size_t offset_ = 0;
+};
+
+}  // namespace
+
+ModuleSplit splitIntoModules(std::string_view source, std::size_t blockSize) {
+  ModuleSplit split;
+  SpanRecorder recorder(split);
+  ModuleSplitter splitter(recorder);
+  if (blockSize == 0) blockSize = std::max<std::size_t>(source.size(), 1);
+  for (std::size_t at = 0; at < source.size(); at += blockSize)
+    splitter.feed(source.substr(at, blockSize));
   splitter.finish();
-  if (open) close(lastContentEnd, pos);
+  split.style = splitter.style();
   return split;
 }
 

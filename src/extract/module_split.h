@@ -20,11 +20,65 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kestrin {
+
+// How the program says which file to include.
+enum class IncludeStyle {
+  kMetacommand,  // '$INCLUDE: 'NAME.bas'   (QBasic, QB64, FreeBASIC's -lang qb)
+  kPreprocessor, // #include "NAME.bas"     (FreeBASIC)
+};
+
+// What the split makes of the bytes it is fed, told as they come.  Every
+// byte of the source reaches bytes() exactly once, in order: between
+// routineBegins and routineEnds it belongs to that routine's module,
+// else to the rest of the program.
+class ModuleSink {
+ public:
+  virtual ~ModuleSink() = default;
+  // A routine begins with the next bytes; `firstLine` is its first line,
+  // its NUL bytes left out, without its line end.
+  virtual void routineBegins(std::string_view firstLine) = 0;
+  virtual void bytes(std::string_view bytes) = 0;
+  // The routine's last bytes have come; `lineEnd` is its last line's
+  // line end ("\r\n", "\r", "\n", or empty at the end of the text).
+  virtual void routineEnds(std::string_view lineEnd) = 0;
+};
+
+// The split over a stream of bytes, in blocks of any size: a line that a
+// block cuts is kept until its end comes.  The sink is given the bytes of
+// each block in as few pieces as the routines allow, most of them views
+// into the block itself.
+class ModuleSplitter {
+ public:
+  explicit ModuleSplitter(ModuleSink& sink);
+  ~ModuleSplitter();
+  ModuleSplitter(const ModuleSplitter&) = delete;
+  ModuleSplitter& operator=(const ModuleSplitter&) = delete;
+
+  void feed(std::string_view block);
+  // The end of the text: the line still kept, and the routine still open.
+  void finish();
+  // #include when a line read so far, after its blanks, begins with
+  // #include in any letter case (the program already uses it).
+  IncludeStyle style() const { return style_; }
+
+ private:
+  // One whole line: its bytes and where its line end begins; whether NUL
+  // bytes may stand in it.
+  void takeLine(std::string_view line, std::size_t contentLength, bool mayHoldNuls);
+  void emit(std::string_view bytes);
+  void flushPending();
+
+  ModuleSink& sink_;
+  struct State;
+  std::unique_ptr<State> state_;
+  IncludeStyle style_ = IncludeStyle::kMetacommand;
+};
 
 // Where one routine stands in its source, in bytes.
 struct ModuleSpan {
@@ -38,20 +92,14 @@ struct ModuleSpan {
   std::string firstLine;
 };
 
-// How the program says which file to include.
-enum class IncludeStyle {
-  kMetacommand,  // '$INCLUDE: 'NAME.bas'   (QBasic, QB64, FreeBASIC's -lang qb)
-  kPreprocessor, // #include "NAME.bas"     (FreeBASIC)
-};
-
 struct ModuleSplit {
   std::vector<ModuleSpan> routines;  // in the order they stand
-  // #include when a line of the source, after its blanks, begins with
-  // #include in any letter case (the program already uses it).
   IncludeStyle style = IncludeStyle::kMetacommand;
 };
 
-ModuleSplit splitIntoModules(std::string_view source);
+// The split of a whole source, fed in blocks of `blockSize` bytes (0:
+// all at once).
+ModuleSplit splitIntoModules(std::string_view source, std::size_t blockSize = 0);
 
 // The include line for the module file `fileName`, without a line end.
 std::string includeLine(IncludeStyle style, std::string_view fileName);

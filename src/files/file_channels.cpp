@@ -267,36 +267,10 @@ ChannelFile FileChannels::startChannel(const OpenedFile& opened, std::int16_t ch
   return ChannelFile{slot->name, slot->identity, slot->canonicalPath};
 }
 
-void FileChannels::readWhole(std::int16_t channel, WholeFile& into) {
+std::size_t FileChannels::readBytes(std::int16_t channel, char* into, std::size_t capacity) {
   if (!readerOf(channel)) refuseReading(channel);
   Channel& open = *impl_->find(channel);
-  aboutFileOf(channel, [&] {
-    struct stat info {};
-    std::size_t capacity = 0;
-    if (impl_->disk.fstat(open.fd, info) == 0 && info.st_size > 0)
-      capacity = static_cast<std::size_t>(info.st_size);
-    // One byte more than its length, so that the end is seen without a
-    // second reading into a full buffer; a file grown since its length
-    // was taken is read to its new end.
-    constexpr std::size_t kBlock = 8 << 20;
-    capacity += 1;
-    into.bytes = std::make_unique_for_overwrite<char[]>(capacity);
-    into.size = 0;
-    for (;;) {
-      if (into.size == capacity) {
-        const std::size_t larger = capacity * 2 + kBlock;
-        auto grown = std::make_unique_for_overwrite<char[]>(larger);
-        std::memcpy(grown.get(), into.bytes.get(), into.size);
-        into.bytes = std::move(grown);
-        capacity = larger;
-      }
-      // A block at a time, so that an end signal is seen on a slow disk.
-      const std::size_t got = open.source.read(into.bytes.get() + into.size,
-                                               std::min(kBlock, capacity - into.size));
-      if (got == 0) break;
-      into.size += got;
-    }
-  });
+  return aboutFileOf(channel, [&] { return open.source.read(into, capacity); });
 }
 
 void FileChannels::keepUnwritten(FileIdentity file) { impl_->keptUnwritten.push_back(file); }

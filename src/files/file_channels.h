@@ -56,15 +56,6 @@ struct ChannelFile {
   std::string_view canonicalPath;
 };
 
-// A file's bytes in memory, read by FileChannels::readWhole.  The
-// memory is not cleared first: a source of 100 MB is read, not written
-// twice.
-struct WholeFile {
-  std::unique_ptr<char[]> bytes;
-  std::size_t size = 0;
-  std::string_view view() const { return {bytes.get(), size}; }
-};
-
 class FileChannels {
  public:
   // Registers with the program's hooks the end action that stores and
@@ -197,12 +188,12 @@ class FileChannels {
     else
       refuseWriting(channel);
   }
-  // Every byte of an input channel's file as it stands, no line rule
-  // applied (NUL bytes, line ends and byte 26 kept), into `into` (its old
-  // contents replaced).  Only for a channel whose lines have not been
-  // read.  A pending end signal is looked at between blocks.  Error 57
-  // when the file cannot be read on, 7 when memory runs out.
-  void readWhole(std::int16_t channel, WholeFile& into);
+  // The next bytes of an input channel's file as they stand, no line
+  // rule applied (NUL bytes, line ends and byte 26 kept): up to
+  // `capacity` of them into `into`, how many (0 at the end of the file).
+  // Only for a channel whose lines are not read.  A pending end signal is
+  // looked at first.  Error 57 when the file cannot be read on.
+  std::size_t readBytes(std::int16_t channel, char* into, std::size_t capacity);
   // The line end that an input channel's text was saved with, as far as
   // read (see LineReader::lineEnd).  Error 52 for a number that is not
   // open, 54 for an output channel.

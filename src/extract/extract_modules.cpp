@@ -19,11 +19,18 @@ namespace {
 
 constexpr std::string_view kExtension = ".bas";
 
-// The name of `stem` with `number` after it (none for 1) and ".bas".
-std::string numberedFileName(std::string_view stem, int number) {
-  std::string name(stem);
+// A file's name as its stem and its extension (".bas", or the main
+// file's own: ".BAS", or none).
+struct FileStem {
+  std::string stem;
+  std::string extension{kExtension};
+};
+
+// The name of `file` with `number` after its stem (none for 1).
+std::string numberedFileName(const FileStem& file, int number) {
+  std::string name(file.stem);
   if (number > 1) name += std::to_string(number);
-  name += kExtension;
+  name += file.extension;
   return name;
 }
 
@@ -36,7 +43,7 @@ bool nothingStandsThere(const std::optional<FileFacts>& facts) { return !facts.h
 // stem2.bas, stem3.bas, ... that this run has not written and where
 // nothing stands.  Records it in `record` and tells it to the report;
 // gives back its name as made.
-std::string openNewFile(Program& program, ExtractionRecord& record, std::string_view stem,
+std::string openNewFile(Program& program, ExtractionRecord& record, const FileStem& stem,
                         std::int16_t channel) {
   FileChannels& files = program.files;
   std::optional<ChannelFile> opened;
@@ -51,20 +58,22 @@ std::string openNewFile(Program& program, ExtractionRecord& record, std::string_
   return made;
 }
 
-// The main file's stem: the source's own name as it stands in its
-// directory, without its directories and its extension.
-std::string mainStem(std::string_view sourceName) {
+// The main file's stem and extension: the source's own name as it
+// stands in its directory, without its directories, its ".bas" in any
+// letter case kept apart for the numbers to go before it.
+FileStem mainStem(std::string_view sourceName) {
   const std::size_t slash = sourceName.rfind('/');
-  std::string_view name =
+  const std::string_view name =
       slash == std::string_view::npos ? sourceName : sourceName.substr(slash + 1);
   if (name.size() > kExtension.size()) {
     const std::string_view tail = name.substr(name.size() - kExtension.size());
     bool isBas = true;
     for (std::size_t i = 0; i < tail.size(); ++i)
       if ((tail[i] | 0x20) != kExtension[i]) isBas = false;
-    if (isBas) name.remove_suffix(kExtension.size());
+    if (isBas)
+      return {std::string(name.substr(0, name.size() - tail.size())), std::string(tail)};
   }
-  return std::string(name);
+  return {std::string(name), ""};
 }
 
 }  // namespace
@@ -89,7 +98,7 @@ class ModuleFiles : public ModuleSink {
     FileChannels& files = program_.files;
     countRoutine(state);
     state.outputChannel = files.freeChannel();
-    fileName_ = openNewFile(program_, record_, moduleStem(firstLine), state.outputChannel);
+    fileName_ = openNewFile(program_, record_, {moduleStem(firstLine)}, state.outputChannel);
     inRoutine_ = true;
     dots_.draw(program_.console, state.routineCount, state.routineCount);
     clickForRoutine(program_.console);
@@ -163,7 +172,7 @@ void splitIntoModuleFiles(Program& program, const std::string& name, ExtractionR
 namespace {
 
 // The dry run of openNewFile.
-std::string newFileNameFor(Program& program, ExtractionRecord& record, std::string_view stem) {
+std::string newFileNameFor(Program& program, ExtractionRecord& record, const FileStem& stem) {
   for (int number = 1;; ++number) {
     const std::string name = numberedFileName(stem, number);
     if (record.isTaken(name)) continue;
@@ -178,7 +187,7 @@ std::string newFileNameFor(Program& program, ExtractionRecord& record, std::stri
 
 std::string moduleFileNameFor(Program& program, ExtractionRecord& record,
                               std::string_view firstLine) {
-  return newFileNameFor(program, record, moduleStem(firstLine));
+  return newFileNameFor(program, record, {moduleStem(firstLine)});
 }
 
 std::string mainFileNameFor(Program& program, ExtractionRecord& record,

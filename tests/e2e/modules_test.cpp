@@ -148,9 +148,15 @@ TEST(ModulesTest, GivesEachSourceOfARunItsOwnMainFile) {
   dir.write("a.bas", "SUB Center\nEND SUB\n");
   fs::create_directory(dir.path() / "games");
   dir.write("games/a.bas", "SUB Center\nPRINT 2\nEND SUB\n");
-  const BatchRun run = runBatch(dir.path(), {"--modules", "--each", "-o", "parts", "a.bas", "games/a.bas"});
+  dir.write("games/GORILLA.BAS", "SUB Banana\r\nEND SUB\r\n");
+  const BatchRun run = runBatch(
+      dir.path(), {"--modules", "--each", "-o", "parts", "a.bas", "games/a.bas", "games/GORILLA.BAS"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "parts/a.bas\nparts/Center.bas\nparts/a2.bas\nparts/Center2.bas\n");
+  // The main file keeps the source's name as it stands, its letter case too.
+  EXPECT_EQ(run.out,
+            "parts/a.bas\nparts/Center.bas\nparts/a2.bas\nparts/Center2.bas\n"
+            "parts/GORILLA.BAS\nparts/Banana.bas\n");
+  EXPECT_EQ(putBackFrom(dir, "parts", "GORILLA.BAS"), dir.read("games/GORILLA.BAS"));
   EXPECT_EQ(putBackFrom(dir, "parts", "a.bas"), dir.read("a.bas"));
   EXPECT_EQ(putBackFrom(dir, "parts", "a2.bas"), dir.read("games/a.bas"));
   const BatchRun listed =

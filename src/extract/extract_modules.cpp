@@ -150,7 +150,8 @@ void splitIntoModuleFiles(Program& program, const std::string& name, ExtractionR
   atLine(trap_line::kExtractAll, [&] {
     SharedState& state = program.state;
     FileChannels& files = program.files;
-    const std::string sourceName(beginExtraction(program, record, name).name);
+    // Module names are of any length: the reading keeps every name.
+    const std::string sourceName(beginExtraction(program, record, name, NameShape{}).name);
     const std::int16_t source = state.inputChannel;
     // The main file takes its name first: no module takes the program's.
     const std::int16_t mainChannel = files.freeChannel();

@@ -17,7 +17,8 @@ ChannelFile openSource(Program& program, const std::string& name) {
   return program.files.openForInput(name, program.state.inputChannel);
 }
 
-ChannelFile beginExtraction(Program& program, ExtractionRecord& record, const std::string& name) {
+ChannelFile beginExtraction(Program& program, ExtractionRecord& record, const std::string& name,
+                            NameShape shape) {
   SharedState& state = program.state;
   state.routineCount = 0;
   // A routine file can have the source's name only in the source's own
@@ -31,19 +32,19 @@ ChannelFile beginExtraction(Program& program, ExtractionRecord& record, const st
   // is let go once this source's routine files are all closed (or, should
   // the work fail, once the end has stored them).
   program.files.holdOutputDirectory();
-  return openSourceForRoutines(program, record, name);
+  return openSourceForRoutines(program, record, name, shape);
 }
 
-ChannelFile openSourceForRoutines(Program& program, ExtractionRecord& record, const std::string& name) {
+ChannelFile openSourceForRoutines(Program& program, ExtractionRecord& record, const std::string& name,
+                                  NameShape shape) {
   FileChannels& files = program.files;
   const std::int16_t channel = program.state.inputChannel;
   const ChannelFile source = openSource(program, name);
   // Looking each routine file's name up in the directory would read the
   // whole directory for every name that is not there yet.  The reading
-  // keeps only the names a routine file can have (a stem of at most 8
-  // characters and ".bas", any letter case): the other files of a
-  // crowded directory cost nothing beyond their reading.
-  files.snapshotDirectoryWhileOpen(channel, kRoutineFileNames);
+  // keeps only the names of `shape`: the other files of a crowded
+  // directory cost nothing beyond their reading.
+  files.snapshotDirectoryWhileOpen(channel, shape);
   record.recordSource(source.identity, std::string(source.canonicalPath));
   return source;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "extract/routine_names.h"
 #include "extract/routine_splitter.h"
 #include "files/file_channels.h"
 
@@ -25,15 +26,19 @@ ChannelFile openSource(Program& program, const std::string& name);
 // "Processing " + name, and the source opened on state.inputChannel.  Its
 // failures carry the calling extraction's line number.  Gives back the
 // source it opened.
-ChannelFile beginExtraction(Program& program, ExtractionRecord& record, const std::string& name);
+ChannelFile beginExtraction(Program& program, ExtractionRecord& record, const std::string& name,
+                            NameShape shape = kRoutineFileNames);
 
 // The opening of the source `name` on state.inputChannel, as every
 // reading of a source for routines does it: the source recorded in
 // `record`, and one reading of the output's directory serving every
-// routine file's name until the source is closed (for a whole run of
+// routine file's name until the source is closed (the names of `shape`:
+// by default those a routine file can have, a stem of at most 8
+// characters and ".bas" in any letter case) (for a whole run of
 // several sources, --each: until the run ends).  Gives back the source
 // it opened.
-ChannelFile openSourceForRoutines(Program& program, ExtractionRecord& record, const std::string& name);
+ChannelFile openSourceForRoutines(Program& program, ExtractionRecord& record, const std::string& name,
+                                  NameShape shape = kRoutineFileNames);
 
 // Counts one more routine in state.routineCount.  The counter is a
 // 16-bit integer: the routine after the 32,767th is an overflow (error

@@ -80,7 +80,8 @@ void listRoutines(Program& program, const std::string& name, ExtractionRecord& r
     record.start(files.output().isCurrent() ? std::string_view(name) : std::string_view());
     state.routineCount = 0;
     state.inputChannel = files.freeChannel();
-    const ChannelFile opened = openSourceForRoutines(program, record, name);
+    const ChannelFile opened = openSourceForRoutines(
+        program, record, name, listed == ListedFiles::kModules ? NameShape{} : kRoutineFileNames);
     // The main file takes its name before the modules.
     if (listed == ListedFiles::kModules) mainFileNameFor(program, record, opened.name);
 

@@ -15,6 +15,7 @@ constexpr char kCr = 13;
 constexpr char kLf = 10;
 constexpr char kNul = 0;
 constexpr char kEndOfText = 26;
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 // The longest module name before its number and ".bas": room for ten
 // digits and the extension within the 255 bytes of a file name.
@@ -47,6 +48,7 @@ struct ModuleSplitter::State {
   std::size_t lastLineEndLength = 0;
   std::string_view lastEnd() const { return {lastLineEnd, lastLineEndLength}; }
   bool open = false;
+  bool firstLine = true;
   // Byte 26 began a line: everything from it on is the rest of the program.
   bool stopped = false;
   // Bytes for the sink, gathered while they follow each other.
@@ -79,6 +81,12 @@ void ModuleSplitter::takeLine(std::string_view line, std::size_t contentLength, 
     s.withoutNuls.assign(text);
     std::erase(s.withoutNuls, kNul);
     text = s.withoutNuls;
+  }
+  // A UTF-8 byte order mark before the first line is no part of it, as
+  // the line reader reads it; its bytes go where the line goes.
+  if (s.firstLine) [[unlikely]] {
+    s.firstLine = false;
+    if (text.starts_with(kUtf8Mark)) text.remove_prefix(kUtf8Mark.size());
   }
   if (style_ == IncludeStyle::kMetacommand && usesPreprocessorInclude(text))
     style_ = IncludeStyle::kPreprocessor;

@@ -110,6 +110,9 @@ TEST(SplitIntoModules, TakesEachRoutineAsItStandsAndPutsBackTheSource) {
        "  #INCLUDE ONCE \"x.bi\"\nSUB A\nEND SUB\n",
        {"SUB A\nEND SUB\n"},
        "  #INCLUDE ONCE \"x.bi\"\n#include \"R1.bas\"\n"},
+      {"a UTF-8 byte order mark before a first line: the routine begins with it",
+       "\xEF\xBB\xBFSUB A\r\nEND SUB\r\nx\r\n", {"\xEF\xBB\xBFSUB A\r\nEND SUB\r\n"},
+       "'$INCLUDE: 'R1.bas'\r\nx\r\n"},
       {"no routine", "PRINT 1\r\n", {}, "PRINT 1\r\n"},
       {"empty", "", {}, ""},
   };

@@ -34,23 +34,46 @@ std::string numberedFileName(const FileStem& file, int number) {
   return name;
 }
 
-// Whether a new file may be made at a name where `facts` says what
-// stands (nullopt: nothing).  Only where nothing stands: a file that
-// cannot be shown to be this source's module is never written over.
-bool nothingStandsThere(const std::optional<FileFacts>& facts) { return !facts.has_value(); }
+// The record a module file and a main file keep: the source they were
+// split from, marked as a module's.  Empty (no record kept) when the
+// source's canonical path is unknown.
+Provenance moduleRecord(const ExtractionRecord& record) {
+  return {Provenance::Kind::kModule, record.provenance().path};
+}
 
-// Opens a new file for `stem` on `channel`: the first of stem.bas,
-// stem2.bas, stem3.bas, ... that this run has not written and where
-// nothing stands.  Records it in `record` and tells it to the report;
-// gives back its name as made.
+// Whether a file of the split may be written where `facts` says what
+// stands (nullopt: nothing): where nothing stands, or over a module (or
+// main file) that an earlier split of this same source wrote, which it
+// refreshes -- a regular file of one link that records this source as a
+// module's, not written in this run.  Anything else (a file without
+// that record, a routine file, another source's module, a link) keeps
+// its name, and the file of the split is numbered.
+bool mayWriteOver(const ExtractionRecord& record, const Provenance& own,
+                  const std::optional<FileFacts>& facts) {
+  if (!facts) return true;
+  if (facts->kind != FileFacts::Kind::Regular || facts->links != 1) return false;
+  if (record.isTaken(facts->identity) || !facts->writable) return false;
+  return !own.path.empty() && facts->record == own;
+}
+
+// Opens a file for `stem` on `channel`: the first of stem.bas,
+// stem2.bas, stem3.bas, ... that this run has not written and that may
+// be written there (mayWriteOver).  Records it in `record` and tells it
+// to the report; gives back its name as made.
 std::string openNewFile(Program& program, ExtractionRecord& record, const FileStem& stem,
                         std::int16_t channel) {
   FileChannels& files = program.files;
+  const Provenance own = moduleRecord(record);
+  // A file that stands there is judged as it is opened (its record read
+  // from its descriptor): what is written is what was judged.
   std::optional<ChannelFile> opened;
   for (int number = 1; !opened; ++number) {
     const std::string name = numberedFileName(stem, number);
     if (record.isTaken(name)) continue;
-    opened = files.openForOutputIf(name, channel, LineEnd::CrLf, {}, nothingStandsThere);
+    opened = files.openForOutputIf(name, channel, LineEnd::CrLf, {}, own,
+                                   [&](const std::optional<FileFacts>& facts) {
+                                     return mayWriteOver(record, own, facts);
+                                   });
   }
   std::string made(opened->name);
   record.recordWritten(made, opened->identity);
@@ -177,10 +200,16 @@ std::string newFileNameFor(Program& program, ExtractionRecord& record, const Fil
   for (int number = 1;; ++number) {
     const std::string name = numberedFileName(stem, number);
     if (record.isTaken(name)) continue;
-    const std::optional<FileFacts> facts = program.files.output().examine(name, 0);
-    if (facts) continue;
-    record.recordWritten(name);
-    return name;
+    const std::optional<FileFacts> facts =
+        program.files.output().examine(name, 1, Provenance::Kind::kModule);
+    if (!mayWriteOver(record, moduleRecord(record), facts)) continue;
+    // Opening keeps the file that stands at the name, under its entry's name.
+    if (!facts) {
+      record.recordWritten(name);
+      return name;
+    }
+    record.recordWritten(facts->name, facts->identity);
+    return facts->name;
   }
 }
 

@@ -233,7 +233,8 @@ DirectoryReading Folder::regularFileNames() {
   return reading;
 }
 
-std::optional<FileFacts> Folder::examine(std::string_view name, std::size_t headBytes) {
+std::optional<FileFacts> Folder::examine(std::string_view name, std::size_t headBytes,
+                                         Provenance::Kind kind) {
   checkFileName(name);
   if (name.empty() || fd_ == -1) return std::nullopt;
   const std::string path = names_.resolve(name);
@@ -259,7 +260,7 @@ std::optional<FileFacts> Folder::examine(std::string_view name, std::size_t head
   struct stat opened;
   if (disk_.fstat(fd, opened) == 0 && S_ISREG(opened.st_mode) && identityOfStat(opened) == facts.identity) {
     facts.head = headOf(disk_, fd, headBytes);
-    facts.record = readProvenance(disk_, fd);
+    facts.record = readProvenance(disk_, fd, kind);
   }
   disk_.close(fd);
   return facts;
@@ -364,7 +365,11 @@ std::optional<OpenedFile> Folder::judgeForReplacing(int fd, const std::string& p
   facts.writable = true;
   if (facts.kind == FileFacts::Kind::Regular && info.st_size > 0 && !head.empty())
     facts.head = headOf(disk_, fd, head.size());
-  if (!head.empty() && facts.head == head) facts.record = readProvenance(disk_, fd);
+  // A file that begins as the caller's does has its record read; a caller
+  // whose files begin with nothing in common (a module) reads every
+  // file's record of its kind.
+  if (facts.head == head && (!head.empty() || record.kind != Provenance::Kind::kSource))
+    facts.record = readProvenance(disk_, fd, record.kind);
   // A file of the program's own is never replaced: the caller takes
   // another name.
   if (facts.kind != FileFacts::Kind::Regular || inUse(facts.identity) || !mayReplace(facts)) {

@@ -134,10 +134,11 @@ class Folder {
   // The regular files of the directory, read once.
   DirectoryReading regularFileNames();
   // What stands at `name` (letter case ignored as for every name), with
-  // at most `headBytes` of its first bytes; std::nullopt when nothing
-  // does.  Follows no link, opens no pipe or device, changes nothing.
-  // Error 64 for a refused name.
-  std::optional<FileFacts> examine(std::string_view name, std::size_t headBytes);
+  // at most `headBytes` of its first bytes and, with them, its record of
+  // `kind`; std::nullopt when nothing does.  Follows no link, opens no
+  // pipe or device, changes nothing.  Error 64 for a refused name.
+  std::optional<FileFacts> examine(std::string_view name, std::size_t headBytes,
+                                   Provenance::Kind kind = Provenance::Kind::kSource);
   // The length in bytes of the file at `name`, a link followed;
   // std::nullopt when no file of that name exists.  Creates, opens and
   // changes nothing.  Error 64 for a refused name, 75 for a directory.

@@ -8,12 +8,13 @@ const char* attributeOf(Provenance::Kind kind) {
   switch (kind) {
     case Provenance::Kind::kSource:
       return "user.kestrin.source";
+    case Provenance::Kind::kModule:
+      return "user.kestrin.module";
   }
   return "user.kestrin.source";
 }
 
-std::optional<Provenance> readProvenance(Disk& disk, int fd) {
-  const Provenance::Kind kind = Provenance::Kind::kSource;
+std::optional<Provenance> readProvenance(Disk& disk, int fd, Provenance::Kind kind) {
   const char* const name = attributeOf(kind);
   // Room for the longest path at once; a longer record is asked for its
   // size and read again.

@@ -21,12 +21,12 @@
 namespace kestrin {
 
 struct Provenance {
-  // What the record names.  One kind today: the source a routine file was
-  // split from, by its canonical path (realpath), compared byte for byte.
-  // A later kind (a module file gathered from several routines) is one
-  // more value here with an attribute name of its own (attributeOf), read
-  // by readProvenance in its turn.
-  enum class Kind { kSource };
+  // What the record names, by the canonical path (realpath) of a source,
+  // compared byte for byte: the source a routine file was split from
+  // (kSource), or the source whose split into modules wrote a module file
+  // or a main file (kModule).  Each kind has an attribute name of its own
+  // (attributeOf), so that a routine file is never taken for a module.
+  enum class Kind { kSource, kModule };
   Kind kind = Kind::kSource;
   std::string path;
   bool operator==(const Provenance&) const = default;
@@ -35,9 +35,10 @@ struct Provenance {
 // The extended attribute that keeps a record of `kind`.
 const char* attributeOf(Provenance::Kind kind);
 
-// The record of the file open on `fd`; nullopt when it has none, or its
-// file system keeps none.
-std::optional<Provenance> readProvenance(Disk& disk, int fd);
+// The record of `kind` of the file open on `fd`; nullopt when it has
+// none, or its file system keeps none.
+std::optional<Provenance> readProvenance(Disk& disk, int fd,
+                                         Provenance::Kind kind = Provenance::Kind::kSource);
 
 // Gives the file open on `fd` the record `provenance`; false when its
 // file system keeps none (or refuses it), which is no failure of the file.

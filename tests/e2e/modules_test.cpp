@@ -131,16 +131,42 @@ TEST(ModulesTest, NamesEachModuleByItsWholeNameAndNumbersWhatWouldGoOverAFile) {
   EXPECT_EQ(dir.read("parts/window.title.bas"), "Sub window.title (t$)\r\nEnd Sub\r\n");
   EXPECT_EQ(putBackFrom(dir, "parts", "prog.bas"), dir.read("prog.bas"));
 
-  // A second run writes over nothing: every file of the first stays, and
-  // the second's are numbered past them.
+  // A second split of the same source refreshes its own files, under the
+  // same names, and makes none beside them.
   const std::set<std::string> before = filesIn(dir.path() / "parts");
-  const std::string firstMain = dir.read("parts/prog.bas");
+  dir.write("prog.bas", "SUB ReportHeader\r\n  PRINT 2\r\nEND SUB\r\n");
   const BatchRun again = runBatch(dir.path(), {"--modules", "-o", "parts", "prog"});
   ASSERT_EQ(again.status, 0) << again.err;
-  EXPECT_EQ(linesOf(again.out).front(), "parts/prog3.bas");
-  EXPECT_EQ(dir.read("parts/prog.bas"), firstMain);
-  for (const std::string& name : before) EXPECT_TRUE(filesIn(dir.path() / "parts").contains(name));
-  EXPECT_EQ(putBackFrom(dir, "parts", "prog3.bas"), dir.read("prog.bas"));
+  EXPECT_EQ(again.out, "parts/prog.bas\nparts/ReportHeader.bas\n");
+  EXPECT_EQ(filesIn(dir.path() / "parts"), before);
+  EXPECT_EQ(putBackFrom(dir, "parts", "prog.bas"), dir.read("prog.bas"));
+  EXPECT_EQ(dir.read("parts/ReportFooter.bas"), "PRINT \"mine\"\r\n");
+}
+
+// Another source's modules, routine files of an extraction and a file
+// copied from a module (without its record) are never written over.
+TEST(ModulesTest, WritesOverNoFileThatThisSourcesSplitDidNotWrite) {
+  ScratchDirectory dir;
+  dir.write("a.bas", "SUB Center\nPRINT 1\nEND SUB\n");
+  dir.write("b.bas", "SUB Center\nPRINT 2\nEND SUB\nSUB Copied\nEND SUB\nSUB Old\nEND SUB\n");
+  dir.write("old.bas", "SUB Old\nEND SUB\n");
+  ASSERT_EQ(runBatch(dir.path(), {"--modules", "-o", "parts", "a"}).status, 0);
+  // A routine file of an extraction of old.bas, and a copy of a module.
+  ASSERT_EQ(runBatch(dir.path(), {"-o", "parts", "old"}).status, 0);
+  fs::copy_file(dir.path() / "parts" / "Center.bas", dir.path() / "parts" / "Copied.bas");
+  const std::string oldRoutine = dir.read("parts/Old.bas");
+  const BatchRun run = runBatch(dir.path(), {"--modules", "-o", "parts", "b"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "parts/b.bas\nparts/Center2.bas\nparts/Copied2.bas\nparts/Old2.bas\n");
+  EXPECT_EQ(dir.read("parts/Center.bas"), "SUB Center\nPRINT 1\nEND SUB\n");
+  EXPECT_EQ(dir.read("parts/Old.bas"), oldRoutine);
+  EXPECT_EQ(putBackFrom(dir, "parts", "b.bas"), dir.read("b.bas"));
+  // --list --modules predicts a split again of each: its own names.
+  const BatchRun listed = runBatch(dir.path(), {"--list", "--modules", "-o", "parts", "b"});
+  EXPECT_EQ(listed.out,
+            "Center\tSUB\t1\t3\tparts/Center2.bas\n"
+            "Copied\tSUB\t4\t5\tparts/Copied2.bas\n"
+            "Old\tSUB\t6\t7\tparts/Old2.bas\n");
 }
 
 TEST(ModulesTest, GivesEachSourceOfARunItsOwnMainFile) {

@@ -15,9 +15,11 @@ class ExtractionRecord;
 
 // Splits the source `name` into modules in the output directory, with
 // the progress row, clicks, summary and chime of an extraction.  Every
-// file is made new (created exclusively): a name at which anything stands
-// already, or that this run has written, gives a numbered name instead
-// (Name2.bas, Name3.bas, ...), so that nothing is ever written over.  The
+// file records this source as a module's (provenance.h) and is written
+// only where nothing stands (created exclusively) or over a file that
+// records the same, which it refreshes; any other file at a name, or a
+// name that this run has written, gives a numbered name instead
+// (Name2.bas, Name3.bas, ...).  The
 // main file is named first, then each module in the order the routines
 // stand; each is told to program.report as it is made.  `record` may
 // hold the files of earlier sources of the run (ExtractionRecord::Scope).

@@ -12,9 +12,6 @@
 
 namespace kestrin {
 
-// What runProgram hands the procedures: the shared state it owns and the
-// services they work through.  Procedures take it by reference, plus the
-// few arguments their own description names.
 // kestrin --each: the run of several sources, as far as it has come.
 struct RunOfSources {
   int position = 0;  // the source in work, from 1
@@ -29,6 +26,9 @@ struct RunOfSources {
   std::vector<std::string> failures;
 };
 
+// What runProgram hands the procedures: the shared state it owns and the
+// services they work through.  Procedures take it by reference, plus the
+// few arguments their own description names.
 struct Program {
   SharedState state;
   Console& console;

@@ -331,5 +331,32 @@ TEST(RunProgram, SourcesThatAreNoRegularFileAreRefused) {
   }
 }
 
+// --each on a terminal: one summary for the run, the failures as many as
+// fit and then how many more, every one also for standard error; the
+// sources themselves neither pause nor chime.
+TEST(RunOfSources, OnATerminalEndsInOneSummary) {
+  AppRig rig;
+  rig.dir.write("a.bas", "SUB One\r\nEND SUB\r\nFUNCTION Two\r\nEND FUNCTION\r\n");
+  rig.dir.write("b.bas", "PRINT 1\r\n");
+  std::vector<std::string> args = {"a.bas", "b.bas"};
+  for (int i = 1; i <= 8; ++i) args.push_back("gone" + std::to_string(i) + ".bas");
+  RunSettings settings;
+  settings.each = true;
+  const Nanos start = rig.clock.now();
+  const ProgramEnd end = runProgram(rig.console, rig.report, args, systemDisk(), settings);
+  EXPECT_EQ(end.exitStatus, 1);
+  const Screen* summary = rig.display.lastShowing(14, 2, "* COMPLETED!! * 10 sources, 2 routines, 2 routine files written");
+  ASSERT_NE(summary, nullptr);
+  EXPECT_EQ(rowText(*summary, 16, 2, 17), "8 sources failed:");
+  EXPECT_EQ(rowText(*summary, 17, 4, 44), "gone1.bas: does not exist in this directory ");
+  EXPECT_EQ(rowText(*summary, 22, 4, 10), "gone6.bas:");
+  EXPECT_EQ(rowText(*summary, 23, 4, 11), "and 2 more ");
+  EXPECT_EQ(rig.report.closingLines.size(), 8u);
+  // The title's chime, two clicks for the two routines, the summary's and
+  // the farewell's chimes: no chime nor pause for any source.
+  EXPECT_EQ(rig.speaker.tones.size(), 8u + 4u + 8u + 8u);
+  EXPECT_LT(rig.clock.now() - start, std::chrono::seconds(5)) << "one pause of 3 s for the run";
+}
+
 }  // namespace
 }  // namespace kestrin::testing

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,30 @@ TEST(ExtractAll, SubAndFunctionWithProgressRowAndSummary) {
   EXPECT_EQ(textOf(*summary).substr(29, 16), "* COMPLETED!! * ");
   EXPECT_EQ((*summary)[29].attr & 0x0F, 14);
   EXPECT_EQ(rig.report.messages, Files{"* COMPLETED!! *"});
+}
+
+// A source of a run on one screen: the row counts the sources, its dots
+// follow the count and the name, and the source has no summary, chime or
+// pause of its own (the run's one summary comes at its end).
+TEST(ExtractAll, SourceOfARunOnOneScreenShowsTheCountAndNoSummary) {
+  ExtractRig rig;
+  rig.dir.write("demo.bas", crlf({"SUB A", "END SUB", "FUNCTION B", "END FUNCTION"}));
+  rig.program.run.count = 50;
+  rig.program.run.position = 3;
+  rig.program.run.onScreen = true;
+  const Nanos start = rig.clock.now();
+  extractAllRoutines(rig.program, "demo.bas");
+
+  // "Processing 3 of 50: demo.bas" fills columns 1 to 28; the first line
+  // begins a routine, so the dot for 0 is missing.
+  const RowCells* progress = lastRowStartingWith(rig.display, "Processing ");
+  ASSERT_NE(progress, nullptr);
+  EXPECT_EQ(textOf(*progress).substr(0, 31), "Processing 3 of 50: demo.bas ..");
+  EXPECT_EQ(dotsOf(*progress, 29), (std::vector<Dot>{{30, 9}, {31, 10}}));
+  EXPECT_EQ(lastRowStartingWith(rig.display, std::string(29, ' ') + "*"), nullptr);
+  EXPECT_TRUE(rig.report.messages.empty());
+  EXPECT_EQ(rig.speaker.tones.size(), 4u) << "the two clicks alone";
+  EXPECT_LT(rig.clock.now() - start, std::chrono::milliseconds(100)) << "the clicks' time, no pause";
 }
 
 TEST(ExtractAll, SourceWithoutRoutines) {

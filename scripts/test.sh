@@ -210,7 +210,7 @@ install_and_package() {
     result="not run: its build failed"
     return 1
   fi
-  local want=(bin/kestrin share/man/man1/kestrin.1.gz share/doc/kestrin/README.md share/doc/kestrin/LICENSE
+  local want=(bin/kestrin libexec/kestrin/kestrin-terminal share/man/man1/kestrin.1.gz share/doc/kestrin/README.md share/doc/kestrin/LICENSE
     share/doc/kestrin/copyright share/doc/kestrin/changelog.gz)
   {
     rm -rf "$prefix" "$dir"/kestrin_*.deb

@@ -27,13 +27,15 @@
 #include "files/folder.h"
 #include "files/standard_output.h"
 #include "program/report.h"
-#include "sound/speaker_factory.h"
-#include "sound/wav_recorder.h"
 #include "terminal/batch_devices.h"
-#include "terminal/crash_restore.h"
 #include "terminal/signal_watch.h"
 #include "terminal/system_clock.h"
+#include "sound/speaker_factory.h"  // MuteSpeaker, all in the header
+#if !KESTRIN_TERMINAL_BY_EXEC
+#include "sound/wav_recorder.h"
+#include "terminal/crash_restore.h"
 #include "terminal/terminal.h"
+#endif
 
 namespace {
 
@@ -183,6 +185,36 @@ int finish(const kestrin::ProgramEnd& end) {
   return end.signal != 0 ? endBySignal(end.signal) : end.exitStatus;
 }
 
+#if KESTRIN_TERMINAL_BY_EXEC
+// The program of the terminal form, kestrin-terminal: beside this one (a
+// build directory), else where it is installed, KESTRIN_TERMINAL_FORM_DIR
+// from this program's directory.  It is this program with the terminal
+// and the sound card besides: the batch form, which scripts start again
+// and again, loads neither ncurses nor ALSA and starts as fast as a
+// program of the C library alone.
+std::string terminalFormPath() {
+  std::string self(4096, '\0');
+  const ssize_t length = readlink("/proc/self/exe", self.data(), self.size() - 1);
+  self.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+  const std::size_t slash = self.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string(".") : self.substr(0, slash);
+  const std::string beside = dir + "/kestrin-terminal";
+  if (access(beside.c_str(), X_OK) == 0) return beside;
+  return dir + "/" KESTRIN_TERMINAL_FORM_DIR "/kestrin-terminal";
+}
+
+// On a terminal the terminal form takes over, with the same arguments, in
+// the same process: it draws, or falls back on the batch form itself when
+// the terminal is one ncurses cannot drive.  Returns only when it cannot
+// be started.
+int startTerminalForm(char** argv) {
+  const std::string path = terminalFormPath();
+  execv(path.c_str(), argv);
+  kestrin::writeMessageLine(stderr, "the terminal form, " + path + ": " + std::strerror(errno));
+  return 1;
+}
+#endif
+
 }  // namespace
 
 // Everything main does; a start-up failure (no descriptor, pipe or
@@ -205,6 +237,11 @@ int runKestrin(int argc, char** argv) {
     case kestrin::Options::Action::kRun:
       break;
   }
+#if KESTRIN_TERMINAL_BY_EXEC
+  // Before -C is followed: the terminal form reads the arguments anew.
+  if (!options.listForScripts && isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1)
+    return startTerminalForm(argv);
+#endif
   for (const std::string& dir : options.directories) {
     if (chdir(dir.c_str()) != 0) {
       kestrin::writeMessageLine(stderr, dir + ": " + std::strerror(errno));
@@ -231,8 +268,12 @@ int runKestrin(int argc, char** argv) {
 
   // The listing for scripts draws nothing, even on a terminal.
   const bool listing = options.listForScripts;
+#if KESTRIN_TERMINAL_BY_EXEC
+  const bool onTerminal = false;
+#else
   const bool onTerminal = !listing && isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1 &&
                           kestrin::Terminal::canDrive(STDOUT_FILENO);
+#endif
   // A tail of blanks is no tail: without a terminal the menu could never
   // be answered, so the batch form needs a file name.
   if (!onTerminal && kestrin::commandTailOf(args).empty()) {
@@ -296,9 +337,12 @@ int runKestrin(int argc, char** argv) {
     // has gone on to its end, and only now is its failure told.
     if (const int error = report.finishOut(); error != 0)
       addFailure(end, std::string("standard output: ") + std::strerror(error));
+    // The process ends here: its handlers may stay.
+    signals.leaveDispositionsAtEnd();
     return finish(end);
   }
 
+#if !KESTRIN_TERMINAL_BY_EXEC
   // The sound recording is made (or refused) before anything is drawn.
   std::unique_ptr<kestrin::Speaker> speaker;
   try {
@@ -333,6 +377,7 @@ int runKestrin(int argc, char** argv) {
   const std::vector<std::string>& words = report.closingLines();
   end.lastWords.insert(end.lastWords.begin(), words.begin(), words.end());
   return finish(end);
+#endif
 }
 
 int main(int argc, char** argv) {

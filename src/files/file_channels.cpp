@@ -53,14 +53,17 @@ class FileSource : public ByteSource {
 // One open channel.  It owns its file descriptor; the reader or the
 // writer works on it.
 struct Channel {
+  // `size`: the file's length when it was opened (an input's block fits
+  // it, when it is short).
   Channel(Disk& onDisk, ProgramHooks& hooks, int descriptor, const std::string& fileName, FileIdentity id,
-          bool forOutput, LineEnd lineEnd = LineEnd::CrLf, std::unique_ptr<char[]> block = nullptr)
+          bool forOutput, LineEnd lineEnd = LineEnd::CrLf, std::unique_ptr<char[]> block = nullptr,
+          std::int64_t size = -1)
       : disk(onDisk), fd(descriptor), name(fileName), identity(id), output(forOutput),
         source(onDisk, descriptor, hooks) {
     if (output)
       writer = std::make_unique<LineWriter>(disk, fd, lineEnd, std::move(block));
     else
-      reader = std::make_unique<LineReader>(source);
+      reader = std::make_unique<LineReader>(source, LineReader::blockFor(size));
   }
   ~Channel() {
     if (fd >= 0) disk.close(fd);
@@ -249,7 +252,8 @@ ChannelFile FileChannels::startChannel(const OpenedFile& opened, std::int16_t ch
   try {
     if (output) this->output().noteWritten(opened);
     slot = std::make_unique<Channel>(impl_->disk, impl_->hooks, opened.fd, opened.name, opened.identity,
-                                     output, lineEnd, output ? std::move(impl_->spareBlock) : nullptr);
+                                     output, lineEnd, output ? std::move(impl_->spareBlock) : nullptr,
+                                     opened.size);
     // The sources are opened in the current directory.
     if (!output) slot->canonicalPath = impl_->disk.canonicalPath(opened.fd, slot->name);
   } catch (const std::bad_alloc&) {

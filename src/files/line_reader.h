@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -64,6 +65,15 @@ class LineReader {
 
   explicit LineReader(ByteSource& source,
                       std::size_t blockSize = kDefaultBlock);
+  // The block for a text of `size` bytes (below 0: not known): one byte
+  // more than the text, so that a short source is read whole at once
+  // into a block of its own size, taken from the heap at no cost of a
+  // mapping; kDefaultBlock for a long one, or one whose length is not known.
+  static std::size_t blockFor(std::int64_t size) {
+    constexpr std::int64_t kSmallest = 4096;
+    if (size < 0 || size >= static_cast<std::int64_t>(kDefaultBlock)) return kDefaultBlock;
+    return static_cast<std::size_t>(size < kSmallest ? kSmallest : size + 1);
+  }
   ~LineReader() { endBlock(); }
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;

@@ -105,7 +105,7 @@ SignalWatch::SignalWatch(bool terminalSignals, bool readerGoneEnds)
 
 SignalWatch::~SignalWatch() {
   for (int signal = 1; signal < NSIG; ++signal)
-    if (changed_[signal]) sigaction(signal, &previous_[signal], nullptr);
+    if (changed_[signal] && restore_) sigaction(signal, &previous_[signal], nullptr);
   const int writeEnd = gWakeWrite;
   gWakeWrite = -1;
   close(writeEnd);

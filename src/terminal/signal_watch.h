@@ -45,6 +45,9 @@ class SignalWatch {
   // made (no descriptor left).
   explicit SignalWatch(bool terminalSignals, bool readerGoneEnds = false);
   ~SignalWatch();  // puts back the dispositions found at start
+  // The process ends right after this watch: the dispositions found at
+  // start are not put back (a system call for each, for nothing).
+  void leaveDispositionsAtEnd() { restore_ = false; }
   SignalWatch(const SignalWatch&) = delete;
   SignalWatch& operator=(const SignalWatch&) = delete;
 
@@ -80,6 +83,7 @@ class SignalWatch {
 
   bool terminalSignals_;
   bool readerGoneEnds_;
+  bool restore_ = true;
   int wakeRead_ = -1;
   struct sigaction previous_[NSIG] = {};
   bool changed_[NSIG] = {};

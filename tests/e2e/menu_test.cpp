@@ -274,6 +274,9 @@ TEST(MenuTest, AnUnreadableDirectorySaysWhy) {
     options.user = std::make_pair(nobody->pw_uid, nobody->pw_gid);
     options.program = (scratch.path() / "kestrin").string();
     std::filesystem::copy_file(KESTRIN_BINARY, options.program);
+    // The terminal form's program beside it, where kestrin finds it.
+    std::filesystem::copy_file(std::filesystem::path(KESTRIN_BINARY).parent_path() / "kestrin-terminal",
+                               scratch.path() / "kestrin-terminal");
     ASSERT_EQ(chown(locked.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
   }
   // Write and enter, not read; readable again for the clean-up, however

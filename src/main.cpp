@@ -377,6 +377,8 @@ int runKestrin(int argc, char** argv) {
   const std::vector<std::string>& words = report.closingLines();
   end.lastWords.insert(end.lastWords.begin(), words.begin(), words.end());
   return finish(end);
+#else
+  return 1;  // not reached: without the terminal form every run above is the batch form's
 #endif
 }
 

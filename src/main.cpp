@@ -186,31 +186,50 @@ int finish(const kestrin::ProgramEnd& end) {
 }
 
 #if KESTRIN_TERMINAL_BY_EXEC
-// The program of the terminal form, kestrin-terminal: beside this one (a
-// build directory), else where it is installed, KESTRIN_TERMINAL_FORM_DIR
-// from this program's directory.  It is this program with the terminal
-// and the sound card besides: the batch form, which scripts start again
-// and again, loads neither ncurses nor ALSA and starts as fast as a
-// program of the C library alone.
-std::string terminalFormPath() {
-  std::string self(4096, '\0');
-  const ssize_t length = readlink("/proc/self/exe", self.data(), self.size() - 1);
-  self.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
-  const std::size_t slash = self.rfind('/');
-  const std::string dir = slash == std::string::npos ? std::string(".") : self.substr(0, slash);
-  const std::string beside = dir + "/kestrin-terminal";
-  if (access(beside.c_str(), X_OK) == 0) return beside;
-  return dir + "/" KESTRIN_TERMINAL_FORM_DIR "/kestrin-terminal";
+// The directory this program's file stands in, as the system tells it
+// (the link /proc/self/exe: the file itself, whatever link or relative
+// name started it); none, with errno set, when the system does not tell.
+// Neither argv[0], PATH nor the current directory is consulted: what
+// runs next must come from where this program was installed, never from
+// where a caller points.
+std::optional<std::string> ownDirectory() {
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self);
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof self || self[0] != '/') {
+    if (length > 0) errno = ENAMETOOLONG;
+    return std::nullopt;
+  }
+  const std::string_view path(self, static_cast<std::size_t>(length));
+  return std::string(path.substr(0, path.rfind('/')));
 }
 
 // On a terminal the terminal form takes over, with the same arguments, in
-// the same process: it draws, or falls back on the batch form itself when
-// the terminal is one ncurses cannot drive.  Returns only when it cannot
-// be started.
+// the same process: kestrin-terminal, this program with the terminal and
+// the sound card besides, where it is installed (KESTRIN_TERMINAL_FORM_DIR
+// from this program's directory), else beside this one (a build
+// directory).  It draws, or falls back on the batch form itself when the
+// terminal is one ncurses cannot drive.  The batch form, which scripts
+// start again and again, thus loads neither ncurses nor ALSA.  Returns
+// only when the terminal form cannot be started.
 int startTerminalForm(char** argv) {
-  const std::string path = terminalFormPath();
-  execv(path.c_str(), argv);
-  kestrin::writeMessageLine(stderr, "the terminal form, " + path + ": " + std::strerror(errno));
+  const std::optional<std::string> dir = ownDirectory();
+  if (!dir) {
+    kestrin::writeMessageLine(stderr, std::string("the terminal form: this program's own directory is not known: "
+                                                  "/proc/self/exe: ") + std::strerror(errno));
+    return 1;
+  }
+  const std::string installed = *dir + "/" KESTRIN_TERMINAL_FORM_DIR "/kestrin-terminal";
+  execv(installed.c_str(), argv);
+  const int notInstalled = errno;
+  if (notInstalled == ENOENT) {
+    const std::string beside = *dir + "/kestrin-terminal";
+    execv(beside.c_str(), argv);
+    if (errno != ENOENT) {
+      kestrin::writeMessageLine(stderr, "the terminal form, " + beside + ": " + std::strerror(errno));
+      return 1;
+    }
+  }
+  kestrin::writeMessageLine(stderr, "the terminal form, " + installed + ": " + std::strerror(notInstalled));
   return 1;
 }
 #endif
@@ -337,7 +356,10 @@ int runKestrin(int argc, char** argv) {
     // has gone on to its end, and only now is its failure told.
     if (const int error = report.finishOut(); error != 0)
       addFailure(end, std::string("standard output: ") + std::strerror(error));
-    // The process ends here: its handlers may stay.
+    // The process ends here: its handlers may stay.  A signal that came
+    // after the work's last look ends the process all the same, as it
+    // would with its default action put back.
+    if (end.signal == 0) end.signal = signals.pendingEndSignal();
     signals.leaveDispositionsAtEnd();
     return finish(end);
   }

@@ -1,0 +1,90 @@
+// The hand-over to the terminal form: kestrin, the batch form alone,
+// starts kestrin-terminal on a terminal, found from where kestrin's own
+// file stands (through any link to it), never from its caller's
+// directory or PATH.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "e2e/menu_steps.h"
+#include "e2e/pty_session.h"
+
+namespace kestrin::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kTerminalForm = fs::path(KESTRIN_BINARY).parent_path() / "kestrin-terminal";
+
+void copyProgram(const fs::path& from, const fs::path& to) {
+  fs::create_directories(to.parent_path());
+  fs::copy_file(from, to);
+}
+
+// An installed layout (PREFIX/bin/kestrin, PREFIX/libexec/kestrin/
+// kestrin-terminal) started through a link in a third directory, as a
+// link in ~/bin or /usr/local/bin starts it: the menu comes up.
+TEST(TerminalFormTest, AnInstalledProgramStartedThroughALinkDraws) {
+  ScratchDirectory scratch;
+  const fs::path prefix = scratch.path() / "prefix";
+  copyProgram(KESTRIN_BINARY, prefix / "bin" / "kestrin");
+  copyProgram(kTerminalForm, prefix / "libexec" / "kestrin" / "kestrin-terminal");
+  fs::create_directory(scratch.path() / "links");
+  fs::create_symlink(prefix / "bin" / "kestrin", scratch.path() / "links" / "kestrin");
+  fs::create_directory(scratch.path() / "work");
+  SessionOptions options;
+  options.program = (scratch.path() / "links" / "kestrin").string();
+  options.dir = scratch.path() / "work";
+  PtySession s(options);
+  ASSERT_TRUE(s.waitForKeyWait([&] { return atMenu(s); })) << s.screenDump();
+  s.send("Q\r");
+  const auto end = s.waitForExit();
+  ASSERT_TRUE(end.has_value()) << s.screenDump();
+  EXPECT_TRUE(end->exited);
+  EXPECT_EQ(end->status, 0);
+}
+
+// Without its terminal form, kestrin on a terminal says which program
+// it lacks and ends with status 1, drawing nothing; a kestrin-terminal
+// in the current directory, in ../libexec/kestrin from there or on PATH
+// is never started.  Without a terminal the same program does its work.
+TEST(TerminalFormTest, AMissingTerminalFormIsToldAndNoOtherStarted) {
+  ScratchDirectory scratch;
+  const fs::path program = scratch.path() / "alone" / "bin" / "kestrin";
+  copyProgram(KESTRIN_BINARY, program);
+  const fs::path work = scratch.path() / "work";
+  const fs::path marker = scratch.path() / "planted-ran";
+  const std::string planted = "#!/bin/sh\ntouch '" + marker.string() + "'\n";
+  for (const fs::path& at : {work / "kestrin-terminal", scratch.path() / "libexec" / "kestrin" / "kestrin-terminal"}) {
+    fs::create_directories(at.parent_path());
+    std::ofstream(at) << planted;
+    fs::permissions(at, fs::perms::owner_all);
+  }
+  std::ofstream(work / "demo.bas") << "SUB A\r\nEND SUB\r\n";
+  SessionOptions options;
+  options.program = program.string();
+  options.dir = work;
+  options.env["PATH"] = work.string() + ":/usr/bin:/bin";
+  options.args = {"demo"};
+  PtySession s(options);
+  const auto end = s.waitForExit();
+  ASSERT_TRUE(end.has_value()) << s.screenDump();
+  EXPECT_TRUE(end->exited);
+  EXPECT_EQ(end->status, 1);
+  const std::string told = "kestrin: the terminal form, " + (program.parent_path() / "..").string() +
+                           "/libexec/kestrin/kestrin-terminal: No such file or directory";
+  EXPECT_NE(s.transcript().find(told), std::string::npos) << s.transcript();
+  EXPECT_FALSE(s.everShowed([](const TerminalView& v) { return v.altScreen(); }));
+  EXPECT_FALSE(fs::exists(marker));
+  EXPECT_FALSE(fs::exists(work / "A.bas"));
+
+  const std::string batch = "cd '" + work.string() + "' && '" + program.string() + "' demo </dev/null >/dev/null";
+  EXPECT_EQ(std::system(batch.c_str()), 0);
+  EXPECT_TRUE(fs::exists(work / "A.bas"));
+  EXPECT_FALSE(fs::exists(marker));
+}
+
+}  // namespace
+}  // namespace kestrin::e2e

@@ -34,9 +34,17 @@
 # of the machine's speed touches all contenders alike; the figures are
 # the medians of all runs, and each ratio is taken from the medians of
 # the same rounds.  The Kestrin batch form is timed throughout: kestrin
-# NAME </dev/null >/dev/null.
+# NAME </dev/null >/dev/null.  The user time of the 120 MB point is given
+# a line, Kestrin's against the floor's (hyperfine's mean of each round,
+# averaged over the rounds).
 #
-# Settings: KESTRIN (the program, default build/kestrin), ROUNDS (default
+# With BEFORE=PROGRAM (an earlier build, say), every Kestrin contender
+# runs twice in the same rounds, once with that program and once with
+# KESTRIN, each pair one after the other, and the table is printed for
+# each, against the same floors: a before and after measured in one run.
+#
+# Settings: KESTRIN (the program, default build/kestrin), BEFORE (another
+# program timed beside it, none by default), ROUNDS (default
 # 3), RUNS (runs per round, default 3), SMALL_RUNS (default 20),
 # SOURCE_LINES (default 2500000) and SOURCE_ROUTINES (default 1000) for
 # "big", MANY_ROUTINES (default 30000), NUL_MB (default 16), CROWD
@@ -48,6 +56,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(dirname "$here")"
 kestrin="$(realpath "${KESTRIN:-$root/build/kestrin}")"
+before="${BEFORE:+$(realpath "$BEFORE")}"
 lines="${SOURCE_LINES:-2500000}"
 routines="${SOURCE_ROUTINES:-1000}"
 many="${MANY_ROUTINES:-30000}"
@@ -63,6 +72,12 @@ for tool in mawk hyperfine "${CXX:-c++}" "${CC:-cc}" /usr/bin/time tr truncate i
   command -v "$tool" >/dev/null || { echo "extract_bench: $tool is missing" >&2; exit 1; }
 done
 [[ -x "$kestrin" ]] || { echo "extract_bench: no program at $kestrin (build it first)" >&2; exit 1; }
+[[ -z "$before" || -x "$before" ]] || { echo "extract_bench: no program at $before" >&2; exit 1; }
+# The programs timed, each with the prefix of its contenders' names:
+# the earlier one first, so that each pair runs before, then after.
+programs=()
+[[ -n "$before" ]] && programs+=("before-=$before")
+programs+=("=$kestrin")
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/kestrin-bench-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
@@ -106,29 +121,40 @@ add() {  # add NAME SOURCE COMMAND [PREPARE]: one contender
   contender_dir "$name" "$source"
   args+=(-n "$name" --prepare "cd $work/$name && ${prepare:-true}" "cd $work/$name && $command")
 }
-batch() { echo "$kestrin ${1%.bas} </dev/null >/dev/null 2>&1"; }
+program="$kestrin"  # the program that batch and pty start
+batch() { echo "$program ${1%.bas} </dev/null >/dev/null 2>&1"; }
 floor() { echo "$work/split_floor $1"; }
 awk_split() { echo "mawk -f $here/split_routines.awk $1"; }
-pty() { echo "env -u LINES -u COLUMNS TERM=xterm-256color KESTRIN_SOUND=off $work/pty_run $kestrin ${1%.bas}"; }
+pty() { echo "env -u LINES -u COLUMNS TERM=xterm-256color KESTRIN_SOUND=off $work/pty_run $program ${1%.bas}"; }
+kestrin_pair() {  # kestrin_pair NAME SOURCE COMMAND_MAKER [PREPARE]: NAME for each program
+  local entry
+  for entry in "${programs[@]}"; do
+    program="${entry#*=}"
+    if (($# > 3)); then add "${entry%%=*}$1" "$2" "$($3 "$2")" "$4"; else add "${entry%%=*}$1" "$2" "$($3 "$2")"; fi
+  done
+}
 
-add big-kestrin big.bas "$(batch big.bas)"
+kestrin_pair big-kestrin big.bas batch
 add big-floor big.bas "$(floor big.bas)"
 add big-awk big.bas "$(awk_split big.bas)"
 add big-cp big.bas "cp big.bas copy.bas"
-add many-kestrin many.bas "$(batch many.bas)"
+kestrin_pair many-kestrin many.bas batch
 add many-floor many.bas "$(floor many.bas)"
 add many-awk many.bas "$(awk_split many.bas)"
-add clash-kestrin clash.bas "$(batch clash.bas)"
+kestrin_pair clash-kestrin clash.bas batch
 # No prepare: every run after the warm-up finds the files of the one before.
-add second-kestrin many.bas "$(batch many.bas)" ""
-add nul-kestrin nul.bas "$(batch nul.bas)"
-add plain-kestrin plain.bas "$(batch plain.bas)"
+kestrin_pair second-kestrin many.bas batch ""
+kestrin_pair nul-kestrin nul.bas batch
+kestrin_pair plain-kestrin plain.bas batch
 if [[ "$with_pty" != 0 ]]; then
-  add pty-kestrin big.bas "$(pty big.bas)"
-  add pty-one one.bas "$(pty one.bas)"
+  kestrin_pair pty-kestrin big.bas pty
+  kestrin_pair pty-one one.bas pty
 fi
 # The second extraction's first run, so that even the warm-up is one.
-(cd "$work/second-kestrin" && eval "$(batch many.bas)")
+for entry in "${programs[@]}"; do
+  program="${entry#*=}"
+  (cd "$work/${entry%%=*}second-kestrin" && eval "$(batch many.bas)")
+done
 
 # The small points, started without a shell (-N): a shell's start would
 # be most of a run of a few milliseconds.  Kestrin works in its
@@ -144,12 +170,19 @@ clean_small() {  # the prepare command that leaves only tiny.bas in DIR
 for dir in tiny-kestrin tiny-floor crowd; do contender_dir "$dir" tiny.bas; done
 echo "Filling the crowded directory with $crowd files ..."
 (cd "$work/crowd" && seq -f 'd%07g.dat' 1 "$crowd" | xargs touch)
-add_small tiny-kestrin "$kestrin -C $work/tiny-kestrin tiny" "$(clean_small "$work/tiny-kestrin")"
 add_small tiny-floor "$work/split_floor tiny.bas $work/tiny-floor" "$(clean_small "$work/tiny-floor")"
-add_small tiny-list "$kestrin -C $work/tiny-kestrin --list tiny"
 add_small crowd-ls "ls -f $work/crowd"
-add_small crowd-kestrin "$kestrin -C $work/crowd tiny" "$(clean_small "$work/crowd")"
-add_small crowd-list "$kestrin -C $work/crowd --list tiny"
+# Each program's runs in the same directories, which each prepare leaves
+# holding the source alone.
+for point in "tiny-kestrin:tiny-kestrin:tiny" "tiny-list:tiny-kestrin:--list tiny" \
+  "crowd-kestrin:crowd:tiny" "crowd-list:crowd:--list tiny"; do
+  IFS=: read -r name dir words <<<"$point"
+  for entry in "${programs[@]}"; do
+    prepare=""
+    [[ "$words" == --list* ]] || prepare="$(clean_small "$work/$dir")"
+    add_small "${entry%%=*}$name" "${entry#*=} -C $work/$dir $words" "$prepare"
+  done
+done
 
 for round in $(seq 1 "$rounds"); do
   echo "Round $round of $rounds ..."
@@ -164,16 +197,19 @@ done
 # The routine files must agree with the floor's and the awk split's
 # (both write what Kestrin writes for these sources), and a second
 # extraction must leave what the first did.
-for pair in big-floor:big-kestrin big-awk:big-kestrin many-floor:many-kestrin many-awk:many-kestrin \
-  many-kestrin:second-kestrin; do
-  a="${pair%%:*}" b="${pair##*:}"
-  diff -rq "$work/$a" "$work/$b" >/dev/null ||
-    { echo "extract_bench: the routine files of $b differ from those of $a" >&2; exit 1; }
+for entry in "${programs[@]}"; do
+  p="${entry%%=*}"
+  for pair in big-floor:${p}big-kestrin big-awk:${p}big-kestrin many-floor:${p}many-kestrin \
+    many-awk:${p}many-kestrin ${p}many-kestrin:${p}second-kestrin; do
+    a="${pair%%:*}" b="${pair##*:}"
+    diff -rq "$work/$a" "$work/$b" >/dev/null ||
+      { echo "extract_bench: the routine files of $b differ from those of $a" >&2; exit 1; }
+  done
+  if [[ "$with_pty" != 0 ]]; then
+    diff -rq "$work/${p}big-kestrin" "$work/${p}pty-kestrin" >/dev/null ||
+      { echo "extract_bench: the terminal run's routine files differ (${entry#*=})" >&2; exit 1; }
+  fi
 done
-if [[ "$with_pty" != 0 ]]; then
-  diff -rq "$work/big-kestrin" "$work/pty-kestrin" >/dev/null ||
-    { echo "extract_bench: the terminal run's routine files differ" >&2; exit 1; }
-fi
 
 # A SIGTERM sent while Kestrin, on a terminal, reads one line of
 # SIGNAL_GB of NUL bytes (dropped, so the line never grows): how long
@@ -181,27 +217,36 @@ fi
 # action, so only the terminal form has to notice it.)
 mkdir "$work/signal"
 truncate -s "${signal_gb}G" "$work/signal/hole.bas"
-signal_ms="$(cd "$work/signal" &&
+signal_ms() {  # signal_ms: for $program
+  cd "$work/signal" &&
   { PTY_RUN_PID="$work/signal/pid" $(pty hole.bas) & } &&
   sleep 0.5 && pid="$(cat "$work/signal/pid")" &&
   start=$(date +%s%N) &&
   if ! kill -TERM "$pid" 2>/dev/null; then echo "(ended before the signal)"; exit 0; fi &&
   for _ in $(seq 1 1000); do kill -0 "$pid" 2>/dev/null || break; sleep 0.005; done &&
   if kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid"; echo ">5000"; exit 0; fi &&
-  echo $(( ($(date +%s%N) - start) / 1000000 )))"
-wait
-
-peak() {  # peak SOURCE: Kestrin's peak resident memory in KiB extracting SOURCE
-  rm -rf "$work/mem" && mkdir "$work/mem" && ln "$work/$1" "$work/mem/$1"
-  (cd "$work/mem" && /usr/bin/time -f %M "$kestrin" "${1%.bas}" </dev/null 2>&1 >/dev/null | tail -1)
+  echo $(( ($(date +%s%N) - start) / 1000000 ))
 }
+
+peak() {  # peak SOURCE: $program's peak resident memory in KiB extracting SOURCE
+  rm -rf "$work/mem" && mkdir "$work/mem" && ln "$work/$1" "$work/mem/$1"
+  (cd "$work/mem" && /usr/bin/time -f %M "$program" "${1%.bas}" </dev/null 2>&1 >/dev/null | tail -1)
+}
+
+for entry in "${programs[@]}"; do
+program="${entry#*=}"
+signal_ms="$(signal_ms)"
+wait
 peak_big="$(peak big.bas)"
 peak_many="$(peak many.bas)"
 peak_clash="$(peak clash.bas)"
 
 # The medians of every run of every round, then the table.
+echo
+echo "${program}:"
 cat "$work"/round*.json "$work"/small*.json | mawk -v peak_big="$peak_big" -v peak_many="$peak_many" \
-  -v peak_clash="$peak_clash" -v signal_ms="$signal_ms" -v with_pty="$with_pty" -v crowd="$crowd" '
+  -v peak_clash="$peak_clash" -v signal_ms="$signal_ms" -v with_pty="$with_pty" -v crowd="$crowd" \
+  -v p="${entry%%=*}" -v lines="$lines" '
   function median(name,   n, i, j, t, v) {
     n = count[name]
     for (i = 1; i <= n; i++) v[i] = time[name, i]
@@ -212,12 +257,19 @@ cat "$work"/round*.json "$work"/small*.json | mawk -v peak_big="$peak_big" -v pe
   /"times":/ { intimes = 1; next }
   intimes && /\]/ { intimes = 0; next }
   intimes { gsub(/,/, ""); time[name, ++count[name]] = $1 + 0 }
+  /"user":/ { gsub(/[",]/, ""); user[name] += $2; rounds[name]++ }
   END {
     for (name in count) m[name] = median(name)
+    # Only this program\047s contenders, under the names of the table.
+    for (name in count) if (p != "" && index(name, p) == 1) m[substr(name, length(p) + 1)] = m[name]
+    for (name in user) if (p != "" && index(name, p) == 1) { user[substr(name, length(p) + 1)] = user[name]; rounds[substr(name, length(p) + 1)] = rounds[name] }
     printf "\nmedian seconds of %d runs each (%d for the 1 KB points)\n", count["big-kestrin"], count["tiny-kestrin"]
     printf "%-58s %9s %9s\n", "point of the curve", "Kestrin", "ratio"
     printf "%-58s %9.3f %8.2f x the floor (%.3f); mawk %.3f, cp %.3f\n", "120 MB, 1,000 routines",
       m["big-kestrin"], m["big-kestrin"] / m["big-floor"], m["big-floor"], m["big-awk"], m["big-cp"]
+    uk = user["big-kestrin"] / rounds["big-kestrin"] / lines * 1e9
+    uf = user["big-floor"] / rounds["big-floor"] / lines * 1e9
+    printf "%-58s %6.1f ns %8.2f x the floor (%.1f ns)\n", "  its user time a line", uk, uk / uf, uf
     printf "%-58s %9.4f %8.2f x the floor (%.4f)\n", "1 KB source, one whole run",
       m["tiny-kestrin"], m["tiny-kestrin"] / m["tiny-floor"], m["tiny-floor"]
     printf "%-58s %9.4f %8.2f x ls -f (%.4f) + the run alone (%.4f)\n", "1 KB source among " crowd " other files",
@@ -240,3 +292,4 @@ cat "$work"/round*.json "$work"/small*.json | mawk -v peak_big="$peak_big" -v pe
         "120 MB in an 80 x 25 pseudo-terminal", m["pty-kestrin"],
         (m["pty-kestrin"] - m["pty-one"]) / m["big-kestrin"], m["pty-one"]
   }'
+done

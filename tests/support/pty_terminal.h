@@ -24,13 +24,11 @@
 
 #include "console/devices.h"
 #include "console/screen.h"
+#include "support/pc_keys.h"
 #include "terminal/signal_watch.h"
 #include "terminal/terminal.h"
 
 namespace kestrin::testing {
-
-inline Key ext(int scanCode) { return Key{'\0', static_cast<char>(scanCode)}; }
-inline Key byte(int code) { return Key(1, static_cast<char>(code)); }
 
 // A pseudo-terminal whose slave side the Terminal drives.  A reader
 // thread keeps the master side drained, as a terminal emulator would, and

@@ -5,18 +5,14 @@
 
 #include <string>
 
+#include "support/pc_keys.h"
+
 namespace kestrin {
 namespace {
 
-Key ext(int scanCode) { return Key{'\0', static_cast<char>(scanCode)}; }
-Key byte(int code) { return Key(1, static_cast<char>(code)); }
-
-std::string shown(const std::optional<Key>& key) {
-  if (!key) return "none";
-  std::string text;
-  for (const unsigned char c : *key) text += std::to_string(c) + " ";
-  return text;
-}
+using testing::byte;
+using testing::ext;
+using testing::shown;
 
 TEST(KeyDecoder, KeyCodesBecomePcKeys) {
   struct Case {

@@ -6,20 +6,15 @@
 #include <set>
 #include <string>
 
+#include "support/pc_keys.h"
 #include "support/test_name.h"
 
 namespace kestrin {
 namespace {
 
-Key ext(int scanCode) { return Key{'\0', static_cast<char>(scanCode)}; }
-Key byte(int code) { return Key(1, static_cast<char>(code)); }
-
-std::string shown(const std::optional<Key>& key) {
-  if (!key) return "none";
-  std::string text;
-  for (const unsigned char c : *key) text += std::to_string(c) + " ";
-  return text;
-}
+using testing::byte;
+using testing::ext;
+using testing::shown;
 
 TEST(KeySequences, EachFormIsItsPcKey) {
   struct Case {

@@ -120,10 +120,18 @@ std::string counted(long long n, std::string_view one, std::string_view many) {
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
+// A line of the run's summary in `width` columns: the end of a longer one
+// is cut, its beginning (a name) stands.
+std::string cutToWidth(std::string line, std::size_t width) {
+  if (line.size() > width) line = line.substr(0, width - 3) + "...";
+  return line;
+}
+
 // The one summary of a run of several sources on a terminal: below the
-// title, what the run did, then the sources that failed and why, as many
-// as fit and then how many more; one chime, one pause that a key cuts
-// short.  Every failure is said on standard error too, after the farewell.
+// title, what the run did, the sources that held no routine (by name, as
+// many as the row holds), then the sources that failed and why, as many as
+// fit and then how many more; one chime, one pause that a key cuts short.
+// Every failure is said on standard error too, after the farewell.
 void showRunSummary(Program& program) {
   Console& console = program.console;
   const RunOfSources& run = program.run;
@@ -139,7 +147,20 @@ void showRunSummary(Program& program) {
   console.locate(kFirstRow, 2);
   console.print("* COMPLETED!! * ");
   console.print(counted(run.count, "source", "sources") + ", " + counted(run.routines, "routine", "routines") +
-                ", " + counted(run.filesWritten, "routine file", "routine files") + " written");
+                ", " +
+                (run.modules ? counted(run.filesWritten, "file", "files")
+                             : counted(run.filesWritten, "routine file", "routine files")) +
+                " written");
+  if (!run.withoutRoutines.empty()) {
+    // Which sources held no routine, as many names as the row holds.
+    std::string line = counted(static_cast<long long>(run.withoutRoutines.size()), "source", "sources") +
+                       " without a SUB or FUNCTION: ";
+    constexpr std::size_t kWidth = Screen::kCols - 2;
+    for (std::size_t i = 0; i < run.withoutRoutines.size() && line.size() <= kWidth; ++i)
+      line += (i == 0 ? "" : ", ") + run.withoutRoutines[i];
+    console.locate(kFirstRow + 1, 2);
+    console.print(cutToWidth(line, kWidth));
+  }
   if (!run.failures.empty()) {
     if (colour) console.setColor(12);
     console.locate(kFirstRow + 2, 2);
@@ -148,11 +169,8 @@ void showRunSummary(Program& program) {
     const std::size_t shown = run.failures.size() <= kRoom ? run.failures.size() : kRoom - 1;
     constexpr std::size_t kWidth = Screen::kCols - 4;
     for (std::size_t i = 0; i < shown; ++i) {
-      std::string line = run.failures[i];
-      // The end of a long line is cut; its name stands first.
-      if (line.size() > kWidth) line = line.substr(0, kWidth - 3) + "...";
       console.locate(kFirstRow + 3 + static_cast<int>(i), 4);
-      console.print(line);
+      console.print(cutToWidth(run.failures[i], kWidth));
     }
     if (shown < run.failures.size()) {
       console.locate(kFirstRow + 3 + static_cast<int>(shown), 4);
@@ -179,6 +197,7 @@ void showRunSummary(Program& program) {
   program.severalSources = true;
   program.run.count = static_cast<int>(sources.size());
   program.run.onScreen = program.console.isInteractive() && work == Work::kExtract;
+  program.run.modules = modules;
   program.files.keepDirectorySnapshotForRun();
   for (const FileIdentity& source : filesNamedBy(program.files.sources(), sources)) run.recordSource(source);
   bool failed = false;

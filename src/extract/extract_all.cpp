@@ -19,7 +19,10 @@ void showExtractionSummary(Program& program, const std::string& name) {
   Console& console = program.console;
   if (inQuietRun(program)) {
     // One summary for the whole run, at its end; the next source follows.
-    if (state.routineCount == 0) program.report.scriptNote(name + ": no SUB or FUNCTION found");
+    if (state.routineCount == 0) {
+      program.report.scriptNote(name + ": no SUB or FUNCTION found");
+      program.run.withoutRoutines.push_back(name);
+    }
     return;
   }
   console.locate(18, 1);

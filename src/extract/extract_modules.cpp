@@ -78,6 +78,7 @@ std::string openNewFile(Program& program, ExtractionRecord& record, const FileSt
   std::string made(opened->name);
   record.recordWritten(made, opened->identity);
   program.report.routineFile(files.output().shown(made));
+  ++program.run.filesWritten;
   return made;
 }
 

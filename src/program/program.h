@@ -21,9 +21,14 @@ struct RunOfSources {
   // run's one summary comes at its end.
   bool onScreen = false;
   long long routines = 0;
+  // The files written: routine files, or with --modules module files and
+  // main files.
   long long filesWritten = 0;
+  bool modules = false;
   // The failures said so far, each as it goes to standard error at the end.
   std::vector<std::string> failures;
+  // The sources read whole that hold no routine, by their names.
+  std::vector<std::string> withoutRoutines;
 };
 
 // What runProgram hands the procedures: the shared state it owns and the

@@ -331,31 +331,41 @@ TEST(RunProgram, SourcesThatAreNoRegularFileAreRefused) {
   }
 }
 
-// --each on a terminal: one summary for the run, the failures as many as
-// fit and then how many more, every one also for standard error; the
-// sources themselves neither pause nor chime.
+// --each on a terminal: one summary for the run, the sources without a
+// routine by name, the failures as many as fit and then how many more,
+// every one also for standard error; the sources themselves neither pause
+// nor chime.  A split into modules counts its module and main files.
 TEST(RunOfSources, OnATerminalEndsInOneSummary) {
-  AppRig rig;
-  rig.dir.write("a.bas", "SUB One\r\nEND SUB\r\nFUNCTION Two\r\nEND FUNCTION\r\n");
-  rig.dir.write("b.bas", "PRINT 1\r\n");
-  std::vector<std::string> args = {"a.bas", "b.bas"};
-  for (int i = 1; i <= 8; ++i) args.push_back("gone" + std::to_string(i) + ".bas");
-  RunSettings settings;
-  settings.each = true;
-  const Nanos start = rig.clock.now();
-  const ProgramEnd end = runProgram(rig.console, rig.report, args, systemDisk(), settings);
-  EXPECT_EQ(end.exitStatus, 1);
-  const Screen* summary = rig.display.lastShowing(14, 2, "* COMPLETED!! * 10 sources, 2 routines, 2 routine files written");
-  ASSERT_NE(summary, nullptr);
-  EXPECT_EQ(rowText(*summary, 16, 2, 17), "8 sources failed:");
-  EXPECT_EQ(rowText(*summary, 17, 4, 44), "gone1.bas: does not exist in this directory ");
-  EXPECT_EQ(rowText(*summary, 22, 4, 10), "gone6.bas:");
-  EXPECT_EQ(rowText(*summary, 23, 4, 11), "and 2 more ");
-  EXPECT_EQ(rig.report.closingLines.size(), 8u);
-  // The title's chime, two clicks for the two routines, the summary's and
-  // the farewell's chimes: no chime nor pause for any source.
-  EXPECT_EQ(rig.speaker.tones.size(), 8u + 4u + 8u + 8u);
-  EXPECT_LT(rig.clock.now() - start, std::chrono::seconds(5)) << "one pause of 3 s for the run";
+  for (const bool modules : {false, true}) {
+    SCOPED_TRACE(modules ? "--modules" : "routine files");
+    AppRig rig;
+    rig.dir.write("a.bas", "SUB One\r\nEND SUB\r\nFUNCTION Two\r\nEND FUNCTION\r\n");
+    rig.dir.write("b.bas", "PRINT 1\r\n");
+    std::vector<std::string> args = {"a.bas", "b.bas"};
+    for (int i = 1; i <= 8; ++i) args.push_back("gone" + std::to_string(i) + ".bas");
+    Folder parts(systemDisk(), "parts", Folder::Missing::kMake);
+    RunSettings settings;
+    settings.each = true;
+    settings.modules = modules;
+    settings.output = &parts;
+    const Nanos start = rig.clock.now();
+    const ProgramEnd end = runProgram(rig.console, rig.report, args, systemDisk(), settings);
+    EXPECT_EQ(end.exitStatus, 1);
+    // Two module files and two main files, or two routine files.
+    const std::string done = modules ? "4 files written" : "2 routine files written";
+    const Screen* summary = rig.display.lastShowing(14, 2, "* COMPLETED!! * 10 sources, 2 routines, " + done);
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(rowText(*summary, 15, 2, 42), "1 source without a SUB or FUNCTION: b.bas ");
+    EXPECT_EQ(rowText(*summary, 16, 2, 17), "8 sources failed:");
+    EXPECT_EQ(rowText(*summary, 17, 4, 44), "gone1.bas: does not exist in this directory ");
+    EXPECT_EQ(rowText(*summary, 22, 4, 10), "gone6.bas:");
+    EXPECT_EQ(rowText(*summary, 23, 4, 11), "and 2 more ");
+    EXPECT_EQ(rig.report.closingLines.size(), 8u);
+    // The title's chime, two clicks for the two routines, the summary's and
+    // the farewell's chimes: no chime nor pause for any source.
+    EXPECT_EQ(rig.speaker.tones.size(), 8u + 4u + 8u + 8u);
+    EXPECT_LT(rig.clock.now() - start, std::chrono::seconds(5)) << "one pause of 3 s for the run";
+  }
 }
 
 }  // namespace

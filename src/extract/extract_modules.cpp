@@ -181,7 +181,7 @@ void splitIntoModuleFiles(Program& program, const std::string& name, ExtractionR
     const std::int16_t mainChannel = files.freeChannel();
     openNewFile(program, record, mainStem(sourceName), mainChannel);
 
-    ModuleFiles modules(program, record, shownSourceName(name).size());
+    ModuleFiles modules(program, record, progressLabel(program, name).size());
     ModuleSplitter splitter(modules);
     const auto block = std::make_unique_for_overwrite<char[]>(kSourceBlock);
     while (const std::size_t got = files.readBytes(source, block.get(), kSourceBlock))

@@ -185,6 +185,12 @@ TEST(ModulesTest, GivesEachSourceOfARunItsOwnMainFile) {
   EXPECT_EQ(putBackFrom(dir, "parts", "GORILLA.BAS"), dir.read("games/GORILLA.BAS"));
   EXPECT_EQ(putBackFrom(dir, "parts", "a.bas"), dir.read("a.bas"));
   EXPECT_EQ(putBackFrom(dir, "parts", "a2.bas"), dir.read("games/a.bas"));
+  // --files0-from takes its sources as --each does: each its own main file.
+  dir.write("list", "a.bas\0games/a.bas\0"s);
+  const BatchRun fromList = runBatch(dir.path(), {"--modules", "--files0-from=list", "-o", "listed"});
+  ASSERT_EQ(fromList.status, 0) << fromList.err;
+  EXPECT_EQ(fromList.out, "listed/a.bas\nlisted/Center.bas\nlisted/a2.bas\nlisted/Center2.bas\n");
+  EXPECT_EQ(putBackFrom(dir, "listed", "a2.bas"), dir.read("games/a.bas"));
   const BatchRun listed =
       runBatch(dir.path(), {"--list", "--modules", "--each", "-o", "more", "a.bas", "games/a.bas"});
   EXPECT_EQ(listed.out, "Center\tSUB\t1\t2\tmore/Center.bas\ta.bas\n"

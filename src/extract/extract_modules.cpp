@@ -1,5 +1,7 @@
 #include "extract/extract_modules.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -110,12 +112,21 @@ constexpr std::size_t kSourceBlock = 1 << 20;
 
 // The files of the split as the splitter tells its bytes: each routine's
 // bytes straight into its module file (opened new as the routine begins,
-// closed as it ends), the rest of the program kept, with where each
-// include line goes, until the end, when the include lines' form is known.
+// closed as it ends), and the rest of the program straight into the main
+// file while the include lines' form is settled.  It is settled from the
+// start once the program has shown an #include line (the form can only
+// turn from '$INCLUDE to #include); until then, from the first include
+// line on, the main file waits: what it is to hold is kept as stretches
+// of the source and include lines, and written at the end, the stretches
+// read again from the source.  However large the rest of the program,
+// nothing of it is held in memory.
 class ModuleFiles : public ModuleSink {
  public:
-  ModuleFiles(Program& program, ExtractionRecord& record, std::size_t nameLength)
-      : program_(program), record_(record), dots_(nameLength) {}
+  ModuleFiles(Program& program, ExtractionRecord& record, std::size_t nameLength,
+              std::int16_t mainChannel)
+      : program_(program), record_(record), dots_(nameLength), mainChannel_(mainChannel) {}
+  // The splitter that feeds these files, which knows the form so far.
+  void takeFormFrom(const ModuleSplitter& splitter) { splitter_ = &splitter; }
 
   void routineBegins(std::string_view firstLine) override {
     SharedState& state = program_.state;
@@ -128,44 +139,71 @@ class ModuleFiles : public ModuleSink {
     clickForRoutine(program_.console);
   }
   void bytes(std::string_view bytes) override {
+    const std::uint64_t at = offset_;
+    offset_ += bytes.size();
     if (inRoutine_)
       program_.files.writeBytes(program_.state.outputChannel, bytes);
+    else if (!waiting_)
+      program_.files.writeBytes(mainChannel_, bytes);
+    else if (!pieces_.empty() && pieces_.back().fileName.empty() && pieces_.back().end == at)
+      pieces_.back().end = offset_;
     else
-      rest_.append(bytes);
+      pieces_.push_back({at, offset_, {}, {}});
   }
   void routineEnds(std::string_view lineEnd) override {
     program_.files.closeChannel(program_.state.outputChannel);
-    includes_.push_back({rest_.size(), std::move(fileName_), std::string(lineEnd)});
     inRoutine_ = false;
+    if (!waiting_ && splitter_->style() == IncludeStyle::kPreprocessor) {
+      program_.files.writeBytes(mainChannel_,
+                                includeLine(IncludeStyle::kPreprocessor, fileName_) + std::string(lineEnd));
+      return;
+    }
+    waiting_ = true;
+    pieces_.push_back({0, 0, std::move(fileName_), std::string(lineEnd)});
   }
 
-  // Writes the rest of the program to `channel`, an include line in
-  // `style` in the place of each routine.
-  void writeMain(std::int16_t channel, IncludeStyle style) {
+  // Writes what the main file waited for, in the form the whole program
+  // settled; `block` (of `capacity` bytes) is room for the source's
+  // stretches read again from `source`.
+  void finishMain(std::int16_t source, char* block, std::size_t capacity) {
     FileChannels& files = program_.files;
-    const std::string_view rest = rest_;
-    std::size_t from = 0;
-    for (const Include& include : includes_) {
-      files.writeBytes(channel, rest.substr(from, include.at - from));
-      files.writeBytes(channel, includeLine(style, include.fileName) + include.lineEnd);
-      from = include.at;
+    const IncludeStyle style = splitter_->style();
+    for (const Piece& piece : pieces_) {
+      if (!piece.fileName.empty()) {
+        files.writeBytes(mainChannel_, includeLine(style, piece.fileName) + piece.lineEnd);
+        continue;
+      }
+      for (std::uint64_t at = piece.begin; at < piece.end;) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(capacity, piece.end - at));
+        const std::size_t got = files.readBytesAt(source, block, want, at);
+        // The source ends before its bytes as read: it was cut short
+        // while the split ran, and the main file would not be whole.
+        if (got != want) throw BasicError(62);
+        files.writeBytes(mainChannel_, {block, got});
+        at += got;
+      }
     }
-    files.writeBytes(channel, rest.substr(from));
   }
 
  private:
-  struct Include {
-    std::size_t at;  // in rest_
+  // A stretch [begin, end) of the source, or (a file name given) an
+  // include line for that module, ended by `lineEnd`.
+  struct Piece {
+    std::uint64_t begin;
+    std::uint64_t end;
     std::string fileName;
     std::string lineEnd;
   };
   Program& program_;
   ExtractionRecord& record_;
   ProgressDots dots_;
+  const ModuleSplitter* splitter_ = nullptr;
+  const std::int16_t mainChannel_;
   bool inRoutine_ = false;
+  bool waiting_ = false;
+  std::uint64_t offset_ = 0;
   std::string fileName_;
-  std::string rest_;
-  std::vector<Include> includes_;
+  std::vector<Piece> pieces_;
 };
 
 }  // namespace
@@ -181,13 +219,14 @@ void splitIntoModuleFiles(Program& program, const std::string& name, ExtractionR
     const std::int16_t mainChannel = files.freeChannel();
     openNewFile(program, record, mainStem(sourceName), mainChannel);
 
-    ModuleFiles modules(program, record, progressLabel(program, name).size());
+    ModuleFiles modules(program, record, progressLabel(program, name).size(), mainChannel);
     ModuleSplitter splitter(modules);
+    modules.takeFormFrom(splitter);
     const auto block = std::make_unique_for_overwrite<char[]>(kSourceBlock);
     while (const std::size_t got = files.readBytes(source, block.get(), kSourceBlock))
       splitter.feed({block.get(), got});
     splitter.finish();
-    modules.writeMain(mainChannel, splitter.style());
+    modules.finishMain(source, block.get(), kSourceBlock);
     files.closeChannel(mainChannel);
     files.closeChannel(source);
     showExtractionSummary(program, name);

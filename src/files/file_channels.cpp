@@ -43,6 +43,22 @@ class FileSource : public ByteSource {
       throw BasicError(57, errno);
     }
   }
+  // Up to `capacity` bytes from `offset` on, fewer only at the end.
+  std::size_t readAt(char* into, std::size_t capacity, std::uint64_t offset) {
+    hooks_.checkEndSignal();
+    std::size_t got = 0;
+    while (got < capacity) {
+      const ssize_t now = disk_.pread(fd_, into + got, capacity - got, static_cast<off_t>(offset + got));
+      if (now == 0) break;
+      if (now > 0) {
+        got += static_cast<std::size_t>(now);
+        continue;
+      }
+      if (errno == EINTR) continue;
+      throw BasicError(57, errno);
+    }
+    return got;
+  }
 
  private:
   Disk& disk_;
@@ -275,6 +291,13 @@ std::size_t FileChannels::readBytes(std::int16_t channel, char* into, std::size_
   if (!readerOf(channel)) refuseReading(channel);
   Channel& open = *impl_->find(channel);
   return aboutFileOf(channel, [&] { return open.source.read(into, capacity); });
+}
+
+std::size_t FileChannels::readBytesAt(std::int16_t channel, char* into, std::size_t capacity,
+                                      std::uint64_t offset) {
+  if (!readerOf(channel)) refuseReading(channel);
+  Channel& open = *impl_->find(channel);
+  return aboutFileOf(channel, [&] { return open.source.readAt(into, capacity, offset); });
 }
 
 void FileChannels::keepUnwritten(FileIdentity file) { impl_->keptUnwritten.push_back(file); }

@@ -194,6 +194,11 @@ class FileChannels {
   // Only for a channel whose lines are not read.  A pending end signal is
   // looked at first.  Error 57 when the file cannot be read on.
   std::size_t readBytes(std::int16_t channel, char* into, std::size_t capacity);
+  // The bytes of an input channel's file from `offset` on, as readBytes
+  // gives them, read again where they stand (pread): the reading of the
+  // channel goes on where it was.  Fewer than `capacity` only at the end
+  // of the file.
+  std::size_t readBytesAt(std::int16_t channel, char* into, std::size_t capacity, std::uint64_t offset);
   // The line end that an input channel's text was saved with, as far as
   // read (see LineReader::lineEnd).  Error 52 for a number that is not
   // open, 54 for an output channel.

@@ -81,10 +81,13 @@ TEST(ModulesTest, EveryDemoProgramIsPutBackByteForByteAndListedAsSplit) {
 }
 
 TEST(ModulesTest, EveryFormOfSourceIsPutBackByteForByte) {
+  std::string bulk;
+  while (bulk.size() < 1500000) bulk += "PRINT \"a line of the program\", " + std::to_string(bulk.size()) + "\r\n";
   const struct {
     const char* what;
     std::string source;
     std::set<std::string> files;
+    std::string main = {};  // the main file, where it is checked
   } cases[] = {
       {"CR LF, a library block, NUL bytes, a routine cut short, one without its end line",
        "DECLARE LIBRARY\r\n  SUB Beep\r\nEND DECLARE\r\nPRINT 1\r\n"
@@ -97,6 +100,15 @@ TEST(ModulesTest, EveryFormOfSourceIsPutBackByteForByte) {
        {"p.bas", "Stack.bas", "Stack2.bas", "K.bas", "L.bas"}},
       {"CR", "x\rSUB A\rEND SUB\r", {"p.bas", "A.bas"}},
       {"a program of #include", "#include \"x.bi\"\nSub A\nEnd Sub\n", {"p.bas", "A.bas"}},
+      // The main file waits for its form from the first include line on,
+      // and is written at the end from the source read again: an #include
+      // after the first routine, and megabytes of program after it.
+      {"#include after the first routine",
+       "Sub A\nEnd Sub\nx = 1\n#include \"x.bi\"\nSub B\nEnd Sub\ny\n", {"p.bas", "A.bas", "B.bas"},
+       "#include \"A.bas\"\nx = 1\n#include \"x.bi\"\n#include \"B.bas\"\ny\n"},
+      {"megabytes of program between and after the routines",
+       "SUB A\r\nEND SUB\r\n" + bulk + "SUB B\r\nEND SUB\r\n" + bulk + bulk,
+       {"p.bas", "A.bas", "B.bas"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -105,6 +117,9 @@ TEST(ModulesTest, EveryFormOfSourceIsPutBackByteForByte) {
     const BatchRun run = runBatch(dir.path(), {"--modules", "-o", "out", "p"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(filesIn(dir.path() / "out"), c.files);
+    if (!c.main.empty()) {
+      EXPECT_EQ(dir.read("out/p.bas"), c.main);
+    }
     EXPECT_EQ(putBackFrom(dir, "out", "p.bas"), c.source);
   }
 }

@@ -20,6 +20,7 @@
 #include "basic/basic_error.h"
 #include "support/error_of.h"
 #include "support/fake_hooks.h"
+#include "support/faulty_disk.h"
 #include "support/hang_deadline.h"
 #include "support/resource_limit.h"
 #include "support/scratch_dir.h"
@@ -309,6 +310,30 @@ TEST_F(FileChannelsTest, ReadOnlyFileCanBeRead) {
   EXPECT_EQ(nextLine(files, 1), "line");
   EXPECT_TRUE(files.atEnd(1));
   files.closeChannel(1);
+}
+
+// Bytes read again where they stand: the channel's own reading goes on
+// where it was, the end of the file gives fewer, and a read that fails
+// is error 57, never taken for the end.
+TEST_F(FileChannelsTest, BytesAreReadAgainAtAnOffsetWithoutMovingTheReading) {
+  dir.write("a.bas", std::string("ab\0cdef", 7));
+  files.openForInput("a.bas", 1);
+  char block[8] = {};
+  ASSERT_EQ(files.readBytes(1, block, 2), 2u);
+  ASSERT_EQ(files.readBytesAt(1, block, 4, 1), 4u);
+  EXPECT_EQ(std::string(block, 4), std::string("b\0cd", 4));
+  EXPECT_EQ(files.readBytesAt(1, block, 8, 5), 2u);
+  EXPECT_EQ(std::string(block, 2), "ef");
+  EXPECT_EQ(files.readBytes(1, block, 8), 5u);
+  EXPECT_EQ(std::string(block, 5), std::string("\0cdef", 5));
+  files.closeChannel(1);
+
+  testing::FaultyDisk disk;
+  FileChannels faulty(hooks, disk);
+  faulty.openForInput("a.bas", 1);
+  disk.failOnce(testing::DiskCall::Read, "a.bas", EIO);
+  EXPECT_EQ(errorOf([&] { faulty.readBytesAt(1, block, 4, 0); }), 57);
+  faulty.closeAll();
 }
 
 // A name that leads to something other than a regular file, as when a

@@ -25,6 +25,8 @@ constexpr int kShift = 2;
 constexpr int kCtrl = 5;
 constexpr int kCtrlShift = 6;
 
+constexpr std::uint8_t kKeypadMiddle = 76;
+
 // The cursor and editing keys.  The PC gives their Ctrl and Alt forms
 // scan codes of their own and the Shift form the plain key's.
 struct CursorKey {
@@ -48,6 +50,9 @@ constexpr CursorKey kCursorKeys[] = {
     {"kDC", '~', 3, 3, 0, scan::kDelete, 147, 163},
     {"kPRV", '~', 5, 5, 0, scan::kPageUp, 132, 153},
     {"kNXT", '~', 6, 6, 0, scan::kPageDown, 118, 161},
+    // The keypad's middle key (Begin where Num Lock is off), which the PC
+    // gives a scan code of its own only with Ctrl.
+    {"kBEG", 'E', 0, 0, 0, kKeypadMiddle, 143, kKeypadMiddle},
 };
 
 std::uint8_t cursorScan(const CursorKey& key, int modifier) {
@@ -84,8 +89,8 @@ class Table {
     addCursorKeys();
     addFunctionKeys();
     add("\x1b[Z", extended(15));  // Shift+Tab
-    // The keypad's middle key.
-    for (const char* bytes : {"\x1b[E", "\x1bOE", "\x1b[G"}) add(bytes, extended(76));
+    // The keypad's middle key as the Linux console sends it.
+    add("\x1b[G", extended(kKeypadMiddle));
     // The keypad in application mode (vt100's keypad_xmit turns it on).
     const std::pair<char, char> keypad[] = {
         {'p', '0'}, {'q', '1'}, {'r', '2'}, {'s', '3'}, {'t', '4'}, {'u', '5'}, {'v', '6'},
@@ -123,7 +128,7 @@ class Table {
       }
       if (key.number != 0) add(csi + std::to_string(key.number) + "~", plain);
       if (key.rxvtNumber != 0) add(csi + std::to_string(key.rxvtNumber) + "~", plain);
-      // xterm's modified forms, and the older CSI m X.
+      // xterm's modified forms, and the older CSI m X and SS3 m X.
       for (int m = kFirstModifier; m <= kLastModifier; ++m) {
         const Key modified = extended(cursorScan(key, m));
         const std::string digit = std::to_string(m);
@@ -131,6 +136,7 @@ class Table {
         if (key.final != '~') {
           add(csi + "1;" + digit + key.final, modified);
           add(csi + digit + key.final, modified);
+          add(ss3 + digit + key.final, modified);
         }
         if (key.number != 0) add(csi + std::to_string(key.number) + ";" + digit + "~", modified);
       }

@@ -34,7 +34,9 @@ TEST(KeySequences, EachFormIsItsPcKey) {
       {"\x1b[1;5C", ext(116)},    {"\x1b[1;6D", ext(115)},    {"\x1b[1;5H", ext(119)},
       {"\x1b[1;5F", ext(117)},    {"\x1b[1;3F", ext(159)},    {"\x1b[4;5~", ext(117)},
       {"\x1b[2;5~", ext(146)},    {"\x1b[3;3~", ext(163)},    {"\x1b[5;5~", ext(132)},
-      {"\x1b[6;2~", ext(81)},     {"\x1b[5D", ext(115)},
+      {"\x1b[6;2~", ext(81)},     {"\x1b[5D", ext(115)},     {"\x1bO5D", ext(115)},
+      {"\x1bO3A", ext(152)},      {"\x1b[1;5E", ext(143)},   {"\x1b[1;2E", ext(76)},
+      {"\x1b[1;3E", ext(76)},     {"\x1b[E", ext(76)},       {"\x1b[G", ext(76)},
       // The plain forms, with and without application mode.
       {"\x1b[A", ext(72)},        {"\x1bOD", ext(75)},        {"\x1b[H", ext(71)},
       {"\x1bOF", ext(79)},        {"\x1b[1~", ext(71)},       {"\x1b[8~", ext(79)},
@@ -88,7 +90,7 @@ TEST(KeySequences, NoneBeginsAnotherAndEachIsAKey) {
 TEST(KeySequences, DescriptionNamesOfModifiedKeys) {
   std::set<std::string> names;
   for (const auto& [name, key] : key_sequences::modifiedKeyNames()) names.insert(name);
-  EXPECT_EQ(names.size(), 10u * 7u);
+  EXPECT_EQ(names.size(), 11u * 7u);
   const std::pair<std::string, Key> some[] = {
       {"kUP5", ext(141)}, {"kEND5", ext(117)}, {"kLFT2", ext(75)}, {"kNXT3", ext(161)}};
   for (const auto& wanted : some) {

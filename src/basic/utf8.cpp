@@ -62,6 +62,16 @@ std::string_view firstCharacters(std::string_view text, std::size_t count) {
   return text.substr(0, at);
 }
 
+std::string_view charactersWithin(std::string_view text, std::size_t bytes) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t next = at + first(text.substr(at)).length;
+    if (next > bytes) break;
+    at = next;
+  }
+  return text.substr(0, at);
+}
+
 void append(std::string& out, char32_t code) {
   if (code < 0x80) {
     out += static_cast<char>(code);

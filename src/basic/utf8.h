@@ -41,6 +41,10 @@ std::size_t characterCount(std::string_view text);
 // The first `count` characters of `text`, never a character cut in two.
 std::string_view firstCharacters(std::string_view text, std::size_t count);
 
+// The characters at the start of `text` that stand whole within its
+// first `bytes` bytes.
+std::string_view charactersWithin(std::string_view text, std::size_t bytes);
+
 // Appends the bytes of `code` (a character or a surrogate).
 void append(std::string& out, char32_t code);
 

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "basic/utf8.h"
+
 namespace kestrin::cp437 {
 
 namespace {
@@ -54,6 +56,19 @@ std::optional<std::uint8_t> fromUnicode(char32_t ch) {
     if (kGlyphs[byte] == ch) return static_cast<std::uint8_t>(byte);
   }
   return std::nullopt;
+}
+
+std::string fromUtf8(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const utf8::Character ch = utf8::first(text.substr(at));
+    std::optional<std::uint8_t> byte;
+    if (ch.kind == utf8::Character::Kind::kCharacter) byte = fromUnicode(ch.code);
+    shown += byte ? static_cast<char>(*byte) : '?';
+    at += ch.length;
+  }
+  return shown;
 }
 
 }  // namespace kestrin::cp437

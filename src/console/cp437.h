@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace kestrin::cp437 {
 
@@ -19,5 +21,10 @@ char32_t glyph(std::uint8_t byte);
 // page 437 has no such character.  The blank gives 32 (byte 0 also shows
 // as a blank, but typing a blank means byte 32).
 std::optional<std::uint8_t> fromUnicode(char32_t ch);
+
+// The code page 437 bytes that show the UTF-8 `text` (see basic/utf8.h)
+// as far as code page 437 can: each character as the byte of its glyph,
+// "?" for one it has no glyph for and for what is no character.
+std::string fromUtf8(std::string_view text);
 
 }  // namespace kestrin::cp437

@@ -72,10 +72,13 @@ std::string openNewFile(Program& program, ExtractionRecord& record, const FileSt
   for (int number = 1; !opened; ++number) {
     const std::string name = numberedFileName(stem, number);
     if (record.isTaken(name)) continue;
+    // A UTF-16 source's files are written in its encoding, each with
+    // its byte order mark: the bytes come as UTF-8 (FileChannels::readBytes).
     opened = files.openForOutputIf(name, channel, LineEnd::CrLf, {}, own,
                                    [&](const std::optional<FileFacts>& facts) {
                                      return mayWriteOver(record, own, facts);
-                                   });
+                                   },
+                                   files.encodingOf(program.state.inputChannel));
   }
   std::string made(opened->name);
   record.recordWritten(made, opened->identity);
@@ -124,7 +127,8 @@ class ModuleFiles : public ModuleSink {
  public:
   ModuleFiles(Program& program, ExtractionRecord& record, std::size_t nameLength,
               std::int16_t mainChannel)
-      : program_(program), record_(record), dots_(nameLength), mainChannel_(mainChannel) {}
+      : program_(program), record_(record), dots_(nameLength), mainChannel_(mainChannel),
+        keepsText_(isUtf16(program.files.encodingOf(program.state.inputChannel))) {}
   // The splitter that feeds these files, which knows the form so far.
   void takeFormFrom(const ModuleSplitter& splitter) { splitter_ = &splitter; }
 
@@ -133,7 +137,8 @@ class ModuleFiles : public ModuleSink {
     FileChannels& files = program_.files;
     countRoutine(state);
     state.outputChannel = files.freeChannel();
-    fileName_ = openNewFile(program_, record_, {moduleStem(firstLine)}, state.outputChannel);
+    fileName_ = openNewFile(program_, record_, {moduleStem(firstLine, files.encodingOf(state.inputChannel))},
+                            state.outputChannel);
     inRoutine_ = true;
     dots_.draw(program_.console, state.routineCount, state.routineCount);
     clickForRoutine(program_.console);
@@ -145,10 +150,12 @@ class ModuleFiles : public ModuleSink {
       program_.files.writeBytes(program_.state.outputChannel, bytes);
     else if (!waiting_)
       program_.files.writeBytes(mainChannel_, bytes);
+    else if (keepsText_)
+      keptText(bytes);
     else if (!pieces_.empty() && pieces_.back().fileName.empty() && pieces_.back().end == at)
       pieces_.back().end = offset_;
     else
-      pieces_.push_back({at, offset_, {}, {}});
+      pieces_.push_back({at, offset_, {}, {}, {}});
   }
   void routineEnds(std::string_view lineEnd) override {
     program_.files.closeChannel(program_.state.outputChannel);
@@ -159,7 +166,7 @@ class ModuleFiles : public ModuleSink {
       return;
     }
     waiting_ = true;
-    pieces_.push_back({0, 0, std::move(fileName_), std::string(lineEnd)});
+    pieces_.push_back({0, 0, std::move(fileName_), std::string(lineEnd), {}});
   }
 
   // Writes what the main file waited for, in the form the whole program
@@ -171,6 +178,10 @@ class ModuleFiles : public ModuleSink {
     for (const Piece& piece : pieces_) {
       if (!piece.fileName.empty()) {
         files.writeBytes(mainChannel_, includeLine(style, piece.fileName) + piece.lineEnd);
+        continue;
+      }
+      if (!piece.text.empty()) {
+        files.writeBytes(mainChannel_, piece.text);
         continue;
       }
       for (std::uint64_t at = piece.begin; at < piece.end;) {
@@ -187,18 +198,27 @@ class ModuleFiles : public ModuleSink {
 
  private:
   // A stretch [begin, end) of the source, or (a file name given) an
-  // include line for that module, ended by `lineEnd`.
+  // include line for that module, ended by `lineEnd`, or (a UTF-16
+  // source's) the text of a stretch, kept.
   struct Piece {
     std::uint64_t begin;
     std::uint64_t end;
     std::string fileName;
     std::string lineEnd;
+    std::string text;
   };
+  // A UTF-16 source's bytes come as UTF-8, which stand nowhere in the
+  // file to be read again: the main file's waiting stretches are kept.
+  void keptText(std::string_view bytes) {
+    if (pieces_.empty() || !pieces_.back().fileName.empty()) pieces_.push_back({0, 0, {}, {}, {}});
+    pieces_.back().text.append(bytes);
+  }
   Program& program_;
   ExtractionRecord& record_;
   ProgressDots dots_;
   const ModuleSplitter* splitter_ = nullptr;
   const std::int16_t mainChannel_;
+  const bool keepsText_;
   bool inRoutine_ = false;
   bool waiting_ = false;
   std::uint64_t offset_ = 0;
@@ -257,7 +277,8 @@ std::string newFileNameFor(Program& program, ExtractionRecord& record, const Fil
 
 std::string moduleFileNameFor(Program& program, ExtractionRecord& record,
                               std::string_view firstLine) {
-  return newFileNameFor(program, record, {moduleStem(firstLine)});
+  return newFileNameFor(program, record,
+                        {moduleStem(firstLine, program.files.encodingOf(program.state.inputChannel))});
 }
 
 std::string mainFileNameFor(Program& program, ExtractionRecord& record,

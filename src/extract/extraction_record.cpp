@@ -53,8 +53,9 @@ int smallestOfWidth(int width) {
 }
 }  // namespace
 
-std::string ExtractionRecord::numberKey(std::string_view bareName, int number) {
-  std::string key = numberedName(bareName, number);
+std::string ExtractionRecord::numberKey(std::string_view bareName, int number,
+                                        TextEncoding encoding) {
+  std::string key = numberedName(bareName, number, encoding);
   const int width = widthOf(number);
   key.resize(key.size() - static_cast<std::size_t>(width));
   for (char& c : key) c = lowerLetter(c);
@@ -63,10 +64,11 @@ std::string ExtractionRecord::numberKey(std::string_view bareName, int number) {
   return key;
 }
 
-int ExtractionRecord::firstNumberFor(std::string_view bareName, int from) const {
+int ExtractionRecord::firstNumberFor(std::string_view bareName, int from,
+                                     TextEncoding encoding) const {
   int number = from;
   for (;;) {
-    auto found = nextNumber_.find(numberKey(bareName, number));
+    auto found = nextNumber_.find(numberKey(bareName, number, encoding));
     if (found == nextNumber_.end() || found->second <= number) return number;
     const int width = widthOf(number);
     number = found->second;
@@ -75,12 +77,13 @@ int ExtractionRecord::firstNumberFor(std::string_view bareName, int from) const 
   }
 }
 
-void ExtractionRecord::recordNumberUsed(std::string_view bareName, int number) {
-  nextNumber_[numberKey(bareName, number)] = number + 1;
+void ExtractionRecord::recordNumberUsed(std::string_view bareName, int number,
+                                        TextEncoding encoding) {
+  nextNumber_[numberKey(bareName, number, encoding)] = number + 1;
   // The search came through every narrower number, all of them taken.
   for (int width = 1; width < widthOf(number); ++width) {
     const int first = width == 1 ? 2 : smallestOfWidth(width);
-    nextNumber_[numberKey(bareName, first)] = smallestOfWidth(width + 1);
+    nextNumber_[numberKey(bareName, first, encoding)] = smallestOfWidth(width + 1);
   }
 }
 

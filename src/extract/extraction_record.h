@@ -53,8 +53,12 @@ class ExtractionRecord {
   // taken name about once per extraction, not once per bare name.
   // `from`: the first number not yet tried (a search that found `from`
   // - 1 taken asks again, for the numbers of the next width).
-  int firstNumberFor(std::string_view bareName, int from = 2) const;
-  void recordNumberUsed(std::string_view bareName, int number);
+  // `encoding`: the source's, which says how the stem is cut (see
+  // routine_names.h).
+  int firstNumberFor(std::string_view bareName, int from = 2,
+                     TextEncoding encoding = TextEncoding::kBytes) const;
+  void recordNumberUsed(std::string_view bareName, int number,
+                        TextEncoding encoding = TextEncoding::kBytes);
 
  private:
   Scope scope_;
@@ -70,7 +74,7 @@ class ExtractionRecord {
   std::unordered_set<FileIdentity, IdentityHash> files_;
   // The next number worth trying, by the folded common part of the
   // numbered names and the width of their numbers.
-  static std::string numberKey(std::string_view bareName, int number);
+  static std::string numberKey(std::string_view bareName, int number, TextEncoding encoding);
   std::unordered_map<std::string, int> nextNumber_;
 };
 

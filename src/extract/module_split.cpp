@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "basic/utf8.h"
+#include "extract/routine_names.h"
 #include "extract/routine_splitter.h"
 #include "extract/script_listing.h"
 #include "files/file_names.h"
@@ -240,10 +242,11 @@ std::string includeLine(IncludeStyle style, std::string_view fileName) {
   return line;
 }
 
-std::string moduleStem(std::string_view firstLine) {
-  std::string stem(listedRoutineName(firstLine).substr(0, kLongestStem));
-  for (char& c : stem)
-    if (c == '\\' || isRefusedInFileName(static_cast<unsigned char>(c))) c = '_';
+std::string moduleStem(std::string_view firstLine, TextEncoding encoding) {
+  const std::string_view name = listedRoutineName(firstLine);
+  std::string stem = safeInFileName(
+      isUtf16(encoding) ? utf8::charactersWithin(name, kLongestStem) : name.substr(0, kLongestStem),
+      encoding);
   if (stem.empty()) stem = "unknown";
   return stem;
 }

@@ -25,6 +25,8 @@
 #include <string_view>
 #include <vector>
 
+#include "files/text_encoding.h"
+
 namespace kestrin {
 
 // How the program says which file to include.
@@ -109,8 +111,10 @@ std::string includeLine(IncludeStyle style, std::string_view fileName);
 // the first byte that ends a name (routine_names.h); every byte that no
 // file name may hold here ("/", "\", control bytes, " + , : ; < = > [ ]
 // |) turned into "_"; cut to a length that any file system takes with a
-// number and ".bas" after it; "unknown" when nothing is left.
-std::string moduleStem(std::string_view firstLine);
+// number and ".bas" after it; "unknown" when nothing is left.  A UTF-16
+// source's name (in UTF-8) is cut between characters, and what is no
+// character in it is "_" too (safeInFileName).
+std::string moduleStem(std::string_view firstLine, TextEncoding encoding = TextEncoding::kBytes);
 
 // The rest of the program: `source` with each routine's span replaced by
 // the include line for its file, `fileNames[i]` for routines[i], ended as

@@ -6,6 +6,7 @@
 
 #include "basic/basic_error.h"
 #include "basic/trap_lines.h"
+#include "basic/utf8.h"
 #include "extract/extraction_record.h"
 #include "extract/routine_names.h"
 #include "program/error_trap.h"
@@ -16,6 +17,30 @@ namespace {
 
 // The first three characters of every routine header.
 constexpr std::string_view kHeaderMark = "'> ";
+// The most bytes a file's header mark takes: a UTF-16 byte order mark
+// and the three characters.
+constexpr std::size_t kLongestHead = 2 + 2 * kHeaderMark.size();
+
+// The encoding of the source being read, which its routine files are
+// written in and its names counted by.
+TextEncoding sourceEncoding(const Program& program) {
+  return program.files.encodingOf(program.state.inputChannel);
+}
+
+// How a routine file in `encoding` begins: its byte order mark, then the
+// header mark.
+std::string headIn(TextEncoding encoding) {
+  return std::string(byteOrderMark(encoding)) + encodedText(kHeaderMark, encoding);
+}
+
+// Whether a file that begins with `head` is a routine file: its header
+// mark in the file's own encoding, after its byte order mark, whatever
+// the source now being read is saved in.
+bool beginsWithHeaderMark(std::string_view head) {
+  for (const TextEncoding encoding : {TextEncoding::kBytes, TextEncoding::kUtf16Le, TextEncoding::kUtf16Be})
+    if (head.starts_with(headIn(encoding))) return true;
+  return false;
+}
 // The part of a routine's first line that its header shows.
 constexpr std::size_t kHeaderLineLength = 74;
 // The bare name of a routine whose first line gives none.
@@ -52,7 +77,7 @@ bool isInTheWay(const ExtractionRecord& record, const std::optional<FileFacts>& 
   if (facts->kind != FileFacts::Kind::Regular || facts->links != 1) return true;
   if (record.isTaken(facts->identity) || !facts->writable) return true;
   if (facts->size == 0) return false;
-  if (facts->head != kHeaderMark) return true;
+  if (!beginsWithHeaderMark(facts->head)) return true;
   // Byte for byte: an unknown source of our own (its path not found)
   // claims no file that records one.
   return facts->record && (record.provenance().path.empty() || *facts->record != record.provenance());
@@ -66,9 +91,11 @@ std::optional<ChannelFile> openUnlessInTheWay(Program& program, const Extraction
   if (record.isTaken(fileName)) return std::nullopt;
   FileChannels& files = program.files;
   const SharedState& state = program.state;
+  const TextEncoding encoding = sourceEncoding(program);
   return files.openForOutputIf(
-      fileName, state.outputChannel, files.lineEndOf(state.inputChannel), kHeaderMark,
-      record.provenance(), [&record](const std::optional<FileFacts>& facts) { return !isInTheWay(record, facts); });
+      fileName, state.outputChannel, files.lineEndOf(state.inputChannel), headIn(encoding),
+      record.provenance(), [&record](const std::optional<FileFacts>& facts) { return !isInTheWay(record, facts); },
+      encoding);
 }
 
 // Turns the bare name in outputName into the routine file's name: the
@@ -78,13 +105,15 @@ std::optional<ChannelFile> openUnlessInTheWay(Program& program, const Extraction
 template <class Takes>
 void takeFirstFreeName(Program& program, ExtractionRecord& record, Takes takes) {
   SharedState& state = program.state;
-  const std::string stem = routineFileStem(state.outputName);
+  const TextEncoding encoding = sourceEncoding(program);
+  const std::string stem = routineFileStem(state.outputName, encoding);
   makeOutputName(program);
   if (takes(state.outputName)) return;
-  for (int number = record.firstNumberFor(stem);; number = record.firstNumberFor(stem, number + 1)) {
-    state.outputName = numberedName(stem, number) + ".bas";
+  for (int number = record.firstNumberFor(stem, 2, encoding);;
+       number = record.firstNumberFor(stem, number + 1, encoding)) {
+    state.outputName = numberedName(stem, number, encoding) + ".bas";
     if (takes(state.outputName)) {
-      record.recordNumberUsed(stem, number);
+      record.recordNumberUsed(stem, number, encoding);
       return;
     }
   }
@@ -99,7 +128,7 @@ void openRoutineFile(Program& program, ExtractionRecord& record, const Stretches
     state.currentLine.erase(0, routineNameOffset(state.currentLine));
   });
   atLine(at.takeName, [&] {
-    state.outputName = bareRoutineName(state.currentLine);
+    state.outputName = bareRoutineName(state.currentLine, sourceEncoding(program));
   });
   const bool counted = atLine(at.checkName, [&] {
     if (state.outputName.empty()) state.outputName = kUnknownName;
@@ -140,12 +169,13 @@ void openFunctionFile(Program& program, ExtractionRecord& record) {
 std::string routineFileNameFor(Program& program, ExtractionRecord& record,
                                std::string_view firstLine) {
   SharedState& state = program.state;
-  state.outputName = bareRoutineName(firstLine.substr(routineNameOffset(firstLine)));
+  state.outputName =
+      bareRoutineName(firstLine.substr(routineNameOffset(firstLine)), sourceEncoding(program));
   if (state.outputName.empty()) state.outputName = kUnknownName;
   std::optional<FileFacts> facts;
   takeFirstFreeName(program, record, [&](const std::string& name) {
     if (record.isTaken(name)) return false;
-    facts = program.files.output().examine(name, kHeaderMark.size());
+    facts = program.files.output().examine(name, kLongestHead);
     return !isInTheWay(record, facts);
   });
   // Opening for output keeps the file that stands at the name, under its
@@ -159,13 +189,15 @@ std::string routineFileNameFor(Program& program, ExtractionRecord& record,
 }
 
 void makeOutputName(Program& program) {
-  atLine(trap_line::kOutputName, [&] { turnIntoFileName(program.state.outputName); });
+  atLine(trap_line::kOutputName,
+         [&] { turnIntoFileName(program.state.outputName, sourceEncoding(program)); });
 }
 
 // No stretch of its own: a failing write carries the caller's line.
 void writeRoutineHeader(Program& program, std::string_view firstLine) {
   std::string header(kHeaderMark);
-  header += firstLine.substr(0, kHeaderLineLength);
+  header += isUtf16(sourceEncoding(program)) ? utf8::firstCharacters(firstLine, kHeaderLineLength)
+                                             : firstLine.substr(0, kHeaderLineLength);
   header += " <";
   program.files.writeLine(program.state.outputChannel, header);
   program.state.currentLine.clear();

@@ -6,6 +6,8 @@
 
 #include "basic/basic_error.h"
 #include "basic/trap_lines.h"
+#include "basic/utf8.h"
+#include "console/cp437.h"
 #include "extract/line_kinds.h"
 #include "extract/routine_splitter.h"
 #include "program/program.h"
@@ -34,14 +36,16 @@ constexpr int kClosingRow = 23;
 constexpr int kBelowGridRow = 24;
 constexpr int kPromptColumn = 18;
 
-// The eight characters of the line after its first `skip`; fewer when
-// the line is shorter, none when it ends there.
-void keepEightAfter(std::string& line, std::size_t skip) {
+// The eight characters of the line after its first `skip` bytes; fewer
+// when the line is shorter, none when it ends there.  A UTF-16 source's
+// line (held as UTF-8) is counted in characters.
+void keepEightAfter(std::string& line, std::size_t skip, TextEncoding encoding) {
   if (line.size() <= skip) {
     line.clear();
     return;
   }
-  line = line.substr(skip, 8);
+  const std::string_view rest = std::string_view(line).substr(skip);
+  line = isUtf16(encoding) ? utf8::firstCharacters(rest, 8) : rest.substr(0, 8);
 }
 
 struct GridPlace {
@@ -124,13 +128,17 @@ void listRoutineNames(Program& program) {
     // The routines are those the extraction of all routines would take:
     // its splitter says where each begins.
     RoutineSplitter splitter(SplitRules::everyRoutine());
+    const TextEncoding encoding = files.encodingOf(state.inputChannel);
     while (!files.atEnd(state.inputChannel)) {
       files.readLine(state.inputChannel, state.currentLine);
       const LineActions actions = splitter.step(state.currentLine);
       if (!actions.begin) continue;
       state.kindLabel = namesOf(actions.kind).gridTag;
-      keepEightAfter(state.currentLine, routineNameOffset(state.currentLine));
+      keepEightAfter(state.currentLine, routineNameOffset(state.currentLine), encoding);
       cutAtBlank(program);
+      // The screen shows code page 437: a UTF-16 source's name as far as
+      // its glyphs go.
+      if (isUtf16(encoding)) state.currentLine = cp437::fromUtf8(state.currentLine);
       showEntry(program, place);
     }
     files.closeChannel(state.inputChannel);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "basic/basic_error.h"
@@ -73,14 +74,23 @@ struct Channel {
   // it, when it is short).
   Channel(Disk& onDisk, ProgramHooks& hooks, int descriptor, const std::string& fileName, FileIdentity id,
           bool forOutput, LineEnd lineEnd = LineEnd::CrLf, std::unique_ptr<char[]> block = nullptr,
-          std::int64_t size = -1)
+          std::int64_t size = -1, TextEncoding textEncoding = TextEncoding::kBytes)
       : disk(onDisk), fd(descriptor), name(fileName), identity(id), output(forOutput),
-        source(onDisk, descriptor, hooks) {
-    if (output)
+        encoding(textEncoding), source(onDisk, descriptor, hooks) {
+    if (output) {
       writer = std::make_unique<LineWriter>(disk, fd, lineEnd, std::move(block));
-    else
-      reader = std::make_unique<LineReader>(source, LineReader::blockFor(size));
+      if (isUtf16(encoding)) {
+        encoder.emplace(encoding);
+        // The mark first, as the file's own text says it.
+        writer->writeBytes(byteOrderMark(encoding));
+      }
+    } else {
+      if (isUtf16(encoding)) decoded = std::make_unique<Utf16Source>(source, encoding);
+      reader = std::make_unique<LineReader>(text(), LineReader::blockFor(size));
+    }
   }
+  // The bytes the program reads: the file's, or the UTF-8 of its UTF-16.
+  ByteSource& text() { return decoded ? static_cast<ByteSource&>(*decoded) : source; }
   ~Channel() {
     if (fd >= 0) disk.close(fd);
   }
@@ -95,10 +105,28 @@ struct Channel {
   std::string canonicalPath;
   FileIdentity identity;
   bool output;
+  TextEncoding encoding;
   FileSource source;
+  std::unique_ptr<Utf16Source> decoded;
   std::unique_ptr<LineReader> reader;
   std::unique_ptr<LineWriter> writer;
+  // A UTF-16 output's: the program's UTF-8 into its encoding, and the
+  // bytes of one line or piece as they go to the writer.
+  std::optional<Utf16Encoder> encoder;
+  std::string encoded;
 };
+
+// The encoding that the first bytes of the file open on `fd` declare,
+// read where they stand (the reading's place in the file moves not).
+// Error 57 when they cannot be read, as for any reading of the file.
+TextEncoding encodingOfFile(Disk& disk, int fd) {
+  char first[2];
+  ssize_t got;
+  while ((got = disk.pread(fd, first, sizeof first, 0)) < 0 && errno == EINTR) {
+  }
+  if (got < 0) throw BasicError(57, errno);
+  return got == sizeof first ? encodingOfMark({first, sizeof first}) : TextEncoding::kBytes;
+}
 
 bool isChannelNumber(std::int16_t channel) { return channel >= 1 && channel <= kLastChannel; }
 
@@ -249,7 +277,8 @@ ChannelFile FileChannels::openForOutput(std::string_view name, std::int16_t chan
 std::optional<ChannelFile> FileChannels::openForOutputIf(std::string_view name, std::int16_t channel,
                                                           LineEnd lineEnd, std::string_view head,
                                                           const Provenance& record,
-                                                          const Folder::MayReplace& mayReplace) {
+                                                          const Folder::MayReplace& mayReplace,
+                                                          TextEncoding encoding) {
   return aboutFile(output().shown(name), [&]() -> std::optional<ChannelFile> {
     impl_->checkNewChannel(name, channel);
     Impl& impl = *impl_;
@@ -258,18 +287,27 @@ std::optional<ChannelFile> FileChannels::openForOutputIf(std::string_view name, 
           name, head, record, [&impl](const FileIdentity& file) { return impl.isOpen(file); }, mayReplace);
     });
     if (!opened) return std::nullopt;
-    return startChannel(*opened, channel, true, lineEnd);
+    return startChannel(*opened, channel, true, lineEnd, encoding);
   });
 }
 
 ChannelFile FileChannels::startChannel(const OpenedFile& opened, std::int16_t channel, bool output,
-                                       LineEnd lineEnd) {
+                                       LineEnd lineEnd, TextEncoding encoding) {
   auto& slot = impl_->channels[static_cast<std::size_t>(channel)];
+  // A source's encoding is what its own first bytes say.
+  if (!output) {
+    try {
+      encoding = encodingOfFile(impl_->disk, opened.fd);
+    } catch (const BasicError&) {
+      impl_->disk.close(opened.fd);
+      throw;
+    }
+  }
   try {
     if (output) this->output().noteWritten(opened);
     slot = std::make_unique<Channel>(impl_->disk, impl_->hooks, opened.fd, opened.name, opened.identity,
                                      output, lineEnd, output ? std::move(impl_->spareBlock) : nullptr,
-                                     opened.size);
+                                     opened.size, encoding);
     // The sources are opened in the current directory.
     if (!output) slot->canonicalPath = impl_->disk.canonicalPath(opened.fd, slot->name);
   } catch (const std::bad_alloc&) {
@@ -280,17 +318,35 @@ ChannelFile FileChannels::startChannel(const OpenedFile& opened, std::int16_t ch
     if (output) impl_->unfinishedAtEnd.push_back(opened.name);
     throw;
   }
-  if (output)
-    writers_[static_cast<std::size_t>(channel)] = slot->writer.get();
-  else
+  if (output) {
+    if (!slot->encoder) writers_[static_cast<std::size_t>(channel)] = slot->writer.get();
+  } else {
     readers_[static_cast<std::size_t>(channel)] = slot->reader.get();
-  return ChannelFile{slot->name, slot->identity, slot->canonicalPath};
+  }
+  return ChannelFile{slot->name, slot->identity, slot->canonicalPath, slot->encoding};
+}
+
+void FileChannels::writeEncoded(std::int16_t channel, std::string_view text, bool line) {
+  Channel* const open = impl_->find(channel);
+  if (open == nullptr || !open->encoder) refuseWriting(channel);
+  aboutFileOf(channel, [&] {
+    std::string& encoded = open->encoded;
+    encoded.clear();
+    open->encoder->encode(text, encoded);
+    if (line) open->encoder->encode(open->writer->lineEnd() == LineEnd::Lf ? "\n" : "\r\n", encoded);
+    open->writer->writeBytes(encoded);
+  });
+}
+
+TextEncoding FileChannels::encodingOf(std::int16_t channel) const {
+  const Channel* open = impl_->find(channel);
+  return open != nullptr ? open->encoding : TextEncoding::kBytes;
 }
 
 std::size_t FileChannels::readBytes(std::int16_t channel, char* into, std::size_t capacity) {
   if (!readerOf(channel)) refuseReading(channel);
   Channel& open = *impl_->find(channel);
-  return aboutFileOf(channel, [&] { return open.source.read(into, capacity); });
+  return aboutFileOf(channel, [&] { return open.text().read(into, capacity); });
 }
 
 std::size_t FileChannels::readBytesAt(std::int16_t channel, char* into, std::size_t capacity,
@@ -358,6 +414,13 @@ void FileChannels::closeChannel(std::int16_t channel) {
   int reason = 0;
   if (open->writer) {
     try {
+      if (open->encoder) {
+        // A character cut short at the end (no text of the program ends
+        // in one) is written too.
+        open->encoded.clear();
+        open->encoder->finish(open->encoded);
+        open->writer->writeBytes(open->encoded);
+      }
       open->writer->store();
     } catch (const BasicError& e) {
       failure = e.errorNumber();

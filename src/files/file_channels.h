@@ -38,6 +38,7 @@
 #include "files/line_end.h"
 #include "files/line_reader.h"
 #include "files/line_writer.h"
+#include "files/text_encoding.h"
 
 namespace kestrin {
 
@@ -54,6 +55,9 @@ struct ChannelFile {
   // from it record; empty for an output file, or when it could not be
   // found.
   std::string_view canonicalPath;
+  // How its text is saved: for an input, what its first bytes say (see
+  // text_encoding.h); for an output, what it was opened with.
+  TextEncoding encoding = TextEncoding::kBytes;
 };
 
 class FileChannels {
@@ -91,12 +95,16 @@ class FileChannels {
   // file open on a channel or kept unwritten is never replaced.
   // std::nullopt, with nothing made or changed, when the file there may
   // not be replaced: the caller takes another name.  The caller's first
-  // line must begin with `head`.  The file written keeps `record`, where
-  // its file system keeps records.
+  // line must begin with `head`, as the file has it (its byte order mark
+  // and encoding included).  The file written keeps `record`, where its
+  // file system keeps records.  A file of a UTF-16 `encoding` begins with
+  // its byte order mark, and every line and byte written to it is the
+  // program's UTF-8 written in that encoding (see text_encoding.h).
   std::optional<ChannelFile> openForOutputIf(std::string_view name, std::int16_t channel,
                                              LineEnd lineEnd, std::string_view head,
                                              const Provenance& record,
-                                             const Folder::MayReplace& mayReplace);
+                                             const Folder::MayReplace& mayReplace,
+                                             TextEncoding encoding = TextEncoding::kBytes);
   // `file` is written by the program itself beside the channels (the
   // sound recording): no channel opens it for output.  openForOutput
   // refuses it as a file already open (error 55), openForOutputIf as
@@ -178,7 +186,7 @@ class FileChannels {
     if (LineWriter* writer = writerOf(channel)) [[likely]]
       aboutFileOf(channel, [&] { writer->writeLine(text); });
     else
-      refuseWriting(channel);
+      writeEncoded(channel, text, true);
   }
   // Writes `bytes` to an output channel as they are, no line end added
   // (see LineWriter::writeBytes).
@@ -186,19 +194,25 @@ class FileChannels {
     if (LineWriter* writer = writerOf(channel)) [[likely]]
       aboutFileOf(channel, [&] { writer->writeBytes(bytes); });
     else
-      refuseWriting(channel);
+      writeEncoded(channel, bytes, false);
   }
   // The next bytes of an input channel's file as they stand, no line
   // rule applied (NUL bytes, line ends and byte 26 kept): up to
   // `capacity` of them into `into`, how many (0 at the end of the file).
-  // Only for a channel whose lines are not read.  A pending end signal is
-  // looked at first.  Error 57 when the file cannot be read on.
+  // A UTF-16 file's bytes come as the program's UTF-8, without their
+  // byte order mark.  Only for a channel whose lines are not read.  A
+  // pending end signal is looked at first.  Error 57 when the file cannot
+  // be read on.
   std::size_t readBytes(std::int16_t channel, char* into, std::size_t capacity);
   // The bytes of an input channel's file from `offset` on, as readBytes
   // gives them, read again where they stand (pread): the reading of the
   // channel goes on where it was.  Fewer than `capacity` only at the end
-  // of the file.
+  // of the file.  The file's own bytes: for a UTF-16 file, not those of
+  // readBytes.
   std::size_t readBytesAt(std::int16_t channel, char* into, std::size_t capacity, std::uint64_t offset);
+  // How an open channel's text is saved (see ChannelFile::encoding);
+  // bytes for a number that is not open.
+  TextEncoding encodingOf(std::int16_t channel) const;
   // The line end that an input channel's text was saved with, as far as
   // read (see LineReader::lineEnd).  Error 52 for a number that is not
   // open, 54 for an output channel.
@@ -238,7 +252,9 @@ class FileChannels {
   int closeEvery(bool atTheEnd);
   // The reader or writer of each open channel by its number (index 0 and
   // closed channels hold none), so that a line costs one array index and
-  // no search.  They belong to the channels in impl_.
+  // no search.  They belong to the channels in impl_.  A channel that
+  // writes UTF-16 has no writer here: its lines take the way of
+  // writeEncoded, and a plain text's pay nothing for it.
   LineReader* readerOf(std::int16_t channel) const {
     return static_cast<std::uint16_t>(channel) < readers_.size() ? readers_[static_cast<std::uint16_t>(channel)] : nullptr;
   }
@@ -253,8 +269,13 @@ class FileChannels {
   void claimFileOf(std::int16_t channel, BasicError& error) const;
   // Makes `opened` the channel `channel`, reading or (`output`) writing.
   ChannelFile startChannel(const OpenedFile& opened, std::int16_t channel, bool output,
-                           LineEnd lineEnd = LineEnd::CrLf);
+                           LineEnd lineEnd = LineEnd::CrLf,
+                           TextEncoding encoding = TextEncoding::kBytes);
   [[noreturn]] void refuseWriting(std::int16_t channel) const;
+  // writeLine (`line`: with its line end) and writeBytes for a channel
+  // without a writer of its own bytes: one that writes UTF-16, else the
+  // error of refuseWriting.
+  void writeEncoded(std::int16_t channel, std::string_view text, bool line);
 
   struct Impl;
   std::unique_ptr<Impl> impl_;

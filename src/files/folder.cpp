@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -364,11 +365,14 @@ std::optional<OpenedFile> Folder::judgeForReplacing(int fd, const std::string& p
   facts.identity = identityOfStat(info);
   facts.writable = true;
   if (facts.kind == FileFacts::Kind::Regular && info.st_size > 0 && !head.empty())
-    facts.head = headOf(disk_, fd, head.size());
-  // A file that begins as the caller's does has its record read; a caller
-  // whose files begin with nothing in common (a module) reads every
-  // file's record of its kind.
-  if (facts.head == head && (!head.empty() || record.kind != Provenance::Kind::kSource))
+    facts.head = headOf(disk_, fd, std::max(head.size(), kJudgedHead));
+  const bool beginsAsCallers = !head.empty() && facts.head.starts_with(head);
+  // A file whose head was read has its record read, whatever it begins
+  // with (the caller judges the head: its files may begin in another
+  // encoding than the one it writes now); a caller whose files begin
+  // with nothing in common (a module) reads every file's record of its
+  // kind.
+  if (!facts.head.empty() || (head.empty() && record.kind != Provenance::Kind::kSource))
     facts.record = readProvenance(disk_, fd, record.kind);
   // A file of the program's own is never replaced: the caller takes
   // another name.
@@ -378,7 +382,7 @@ std::optional<OpenedFile> Folder::judgeForReplacing(int fd, const std::string& p
   }
   // Cut back to the head it begins with rather than emptied.  A file
   // that will not be cut is one that cannot be written as wanted: left.
-  const std::int64_t keep = !head.empty() && facts.head == head ? static_cast<std::int64_t>(head.size()) : 0;
+  const std::int64_t keep = beginsAsCallers ? static_cast<std::int64_t>(head.size()) : 0;
   if (info.st_size > keep) {
     if (disk_.ftruncate(fd, keep) != 0) {
       disk_.close(fd);

@@ -156,6 +156,10 @@ class Folder {
   // once known to be no file `inUse` (error 55 then) and a regular file
   // (error 75 otherwise, and for a link, a pipe or a device).
   OpenedFile openToWrite(std::string_view name, const InUse& inUse);
+  // The fewest first bytes of a file read for the judge of
+  // openToReplace: enough for a byte order mark and three characters of
+  // UTF-16, so that a caller knows its files in every encoding it writes.
+  static constexpr std::size_t kJudgedHead = 8;
   // The guarded open of a file that may be replaced only when
   // `mayReplace` says so of what stands at the name, the one place where
   // a routine file takes the place of what was there.  What stands there
@@ -176,9 +180,11 @@ class Folder {
   // and a run cut short leaves a short file, never one half old and half
   // new.  Errors as for openToWrite where the name refuses every file
   // (the directory may not be written, no descriptor or room is left).
-  // The file judged has its record read (FileFacts::record) when it
-  // begins with `head`; the file taken is given `record` (when it names a
-  // path and the file system keeps records), unless it holds it already.
+  // The file judged has its first bytes read (FileFacts::head: as many
+  // as `head` has, and at least kJudgedHead) and its record
+  // (FileFacts::record); the file taken is given `record` (when it names
+  // a path and the file system keeps records), unless it holds it
+  // already.
   std::optional<OpenedFile> openToReplace(std::string_view name, std::string_view head,
                                           const Provenance& record, const InUse& inUse,
                                           const MayReplace& mayReplace);

@@ -143,6 +143,24 @@ TEST(RoutineListing, ScreenTextsPlacesAndColours) {
   EXPECT_EQ(rig.console.pollKey(), " ");
 }
 
+// A UTF-16 source's names, eight characters each, in code page 437's
+// glyphs as far as it has them ("?" where it has none: the euro sign).
+TEST(RoutineListing, AUtf16SourcesNamesInCodePage437) {
+  for (const bool bigEndian : {false, true}) {
+    SCOPED_TRACE(bigEndian ? "big endian" : "little endian");
+    const std::u16string text = u"SUB Gr\u00F6\u00DFenverh\u00E4ltnis\r\nFUNCTION \u00C4rger\u20ACx%\r\n";
+    std::string source = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char16_t unit : text) {
+      const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+      source += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    ListingRig rig;
+    rig.list(source);
+    EXPECT_EQ(rowText(rig.screen(), 15, 2, 13), "SUB: Gr\x94\xE1" "enve");
+    EXPECT_EQ(rowText(rig.screen(), 15, 17, 14), "FNCT: \x8Erger?x%");
+  }
+}
+
 TEST(RoutineListing, MonochromeSetsNoColour) {
   ListingRig rig(/*monochrome=*/true);
   rig.list("SUB Init\r\n");

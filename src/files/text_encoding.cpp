@@ -1,5 +1,9 @@
 #include "files/text_encoding.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -96,6 +100,20 @@ std::size_t Utf16Decoder::decode(const char* in, std::size_t count, char* out) {
   const int highShift = bigEndian_ ? 8 : 0;
   const int lowShift = 8 - highShift;
   for (; end - bytes >= 2; bytes += 2) {
+#if defined(__SSE2__)
+    // Eight units at a time while they are all ASCII, as most of a
+    // program is: each is its own byte.
+    while (end - bytes >= 16 && high_ == 0) {
+      __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+      if (bigEndian_) units = _mm_or_si128(_mm_slli_epi16(units, 8), _mm_srli_epi16(units, 8));
+      const __m128i above = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80)));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(above, _mm_setzero_si128())) != 0xFFFF) break;
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(units, units));
+      out += 8;
+      bytes += 16;
+    }
+    if (end - bytes < 2) break;
+#endif
     const auto value = static_cast<std::uint16_t>((bytes[0] << highShift) | (bytes[1] << lowShift));
     // Most units of a program are ASCII, with no partner to look for.
     if (value < 0x80 && high_ == 0) [[likely]] {
@@ -123,16 +141,12 @@ std::size_t Utf16Decoder::finish(char* out) {
   return static_cast<std::size_t>(out - start);
 }
 
-void Utf16Encoder::unit(std::uint16_t value, std::string& out) const {
+char* Utf16Encoder::unit(std::uint16_t value, char* out) const {
   const char high = static_cast<char>(value >> 8);
   const char low = static_cast<char>(value & 0xFF);
-  if (bigEndian_) {
-    out += high;
-    out += low;
-  } else {
-    out += low;
-    out += high;
-  }
+  out[bigEndian_ ? 0 : 1] = high;
+  out[bigEndian_ ? 1 : 0] = low;
+  return out + 2;
 }
 
 namespace {
@@ -155,40 +169,45 @@ bool isCutShort(std::string_view rest) {
 
 }  // namespace
 
-std::size_t Utf16Encoder::encodeWhole(std::string_view text, std::string& out, bool atEnd,
+std::size_t Utf16Encoder::encodeWhole(std::string_view text, std::string& into, bool atEnd,
                                       std::size_t stopAt) {
+  // No byte of the text gives more than two bytes of UTF-16.
+  const std::size_t kept = into.size();
+  into.resize(kept + 2 * text.size());
+  char* out = into.data() + kept;
   std::size_t at = 0;
   const std::size_t stop = std::min(stopAt, text.size());
   while (at < stop) {
     const auto lead = static_cast<unsigned char>(text[at]);
-    if (lead < 0x80) {
-      unit(lead, out);
+    if (lead < 0x80) [[likely]] {
+      out = unit(lead, out);
       ++at;
       continue;
     }
     const utf8::Character ch = utf8::first(text.substr(at));
+    if (ch.kind == utf8::Character::Kind::kInvalid && !atEnd && isCutShort(text.substr(at))) break;
     switch (ch.kind) {
       case utf8::Character::Kind::kCharacter:
       case utf8::Character::Kind::kSurrogate:
         if (ch.code >= 0x10000) {
           const char32_t above = ch.code - 0x10000;
-          unit(static_cast<std::uint16_t>(0xD800 + (above >> 10)), out);
-          unit(static_cast<std::uint16_t>(0xDC00 + (above & 0x3FF)), out);
+          out = unit(static_cast<std::uint16_t>(0xD800 + (above >> 10)), out);
+          out = unit(static_cast<std::uint16_t>(0xDC00 + (above & 0x3FF)), out);
         } else {
-          unit(static_cast<std::uint16_t>(ch.code), out);
+          out = unit(static_cast<std::uint16_t>(ch.code), out);
         }
         break;
       case utf8::Character::Kind::kLoneByte:
-        out += static_cast<char>(ch.code);
+        *out++ = static_cast<char>(ch.code);
         break;
       case utf8::Character::Kind::kInvalid:
-        // Cut by the piece's end: the rest comes with the next piece.
-        if (!atEnd && isCutShort(text.substr(at))) return at;
-        unit(static_cast<std::uint16_t>(kReplacement), out);
+        // (A character cut by the piece's end waits for the next piece.)
+        out = unit(static_cast<std::uint16_t>(kReplacement), out);
         break;
     }
     at += ch.length;
   }
+  into.resize(static_cast<std::size_t>(out - into.data()));
   return at;
 }
 

@@ -75,7 +75,7 @@ class Utf16Encoder {
   void finish(std::string& out);
 
  private:
-  void unit(std::uint16_t value, std::string& out) const;
+  char* unit(std::uint16_t value, char* out) const;
   // Encodes the characters of `text` that stand whole; how many bytes it
   // took (the rest may be a character cut short).
   // Stops at `stopAt` too, once a character that begins before it is

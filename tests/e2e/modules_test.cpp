@@ -124,6 +124,56 @@ TEST(ModulesTest, EveryFormOfSourceIsPutBackByteForByte) {
   }
 }
 
+// `text` as UTF-16 units, little or big endian, without a mark.
+std::string utf16(std::u16string_view text, bool bigEndian) {
+  std::string bytes;
+  for (const char16_t unit : text) {
+    const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+    bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+  }
+  return bytes;
+}
+
+// A UTF-16 source, with an unpaired surrogate in a routine without its
+// end line and an odd last byte: every module and the main file begin
+// with the source's mark, the include lines are UTF-16, the names UTF-8,
+// and put back (the marks after the first dropped) it is the source.
+TEST(ModulesTest, AUtf16SourceIsSplitInItsEncodingAndPutBackByteForByte) {
+  for (const bool bigEndian : {false, true}) {
+    SCOPED_TRACE(bigEndian ? "big endian" : "little endian");
+    const std::string mark = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    const std::string source =
+        mark +
+        utf16(u"REM Anfang\r\nSUB Gr\u00F6\u00DFe (a)\r\n  PRINT \"\u00FC\"\r\nEND SUB\r\n"
+              u"Function \u00C4rger\u20AC% ()\r\nEnd Function\r\nSUB Rest\r\n  x = \xD800\r\n",
+              bigEndian) +
+        "Z";
+    ScratchDirectory dir;
+    dir.write("p.bas", source);
+    const BatchRun listed = runBatch(dir.path(), {"--list", "--modules", "-o", "out", "p"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out,
+              "Größe\tSUB\t2\t4\tout/Größe.bas\nÄrger€%\tFUNCTION\t5\t6\tout/Ärger€%.bas\n"
+              "Rest\tSUB\t7\t9\tout/Rest.bas\n");
+    const BatchRun run = runBatch(dir.path(), {"--modules", "-o", "out", "p"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "out/p.bas\nout/Größe.bas\nout/Ärger€%.bas\nout/Rest.bas\n");
+    EXPECT_EQ(dir.read("out/Größe.bas"),
+              mark + utf16(u"SUB Gr\u00F6\u00DFe (a)\r\n  PRINT \"\u00FC\"\r\nEND SUB\r\n", bigEndian));
+    EXPECT_EQ(dir.read("out/Rest.bas"), mark + utf16(u"SUB Rest\r\n  x = \xD800\r\n", bigEndian) + "Z");
+    EXPECT_EQ(dir.read("out/p.bas"),
+              mark + utf16(u"REM Anfang\r\n'$INCLUDE: 'Gr\u00F6\u00DFe.bas'\r\n"
+                           u"'$INCLUDE: '\u00C4rger\u20AC%.bas'\r\n'$INCLUDE: 'Rest.bas'",
+                           bigEndian));
+    EXPECT_EQ(kestrin::testing::putBackUtf16(dir.read("out/p.bas"), bigEndian,
+                                             [&](const std::string& name) -> std::optional<std::string> {
+                                               if (!dir.exists("out/" + name)) return std::nullopt;
+                                               return dir.read("out/" + name);
+                                             }),
+              source);
+  }
+}
+
 TEST(ModulesTest, NamesEachModuleByItsWholeNameAndNumbersWhatWouldGoOverAFile) {
   ScratchDirectory dir;
   dir.write("prog.bas",

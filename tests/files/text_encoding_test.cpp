@@ -105,6 +105,42 @@ TEST(Utf16CodecTest, AnyBytesReadAndWrittenBackAreTheSameBytes) {
   }
 }
 
+// Long runs of ASCII units (read eight at a time) broken at every place
+// by a unit that is none, read in large pieces and small.
+TEST(Utf16CodecTest, LongRunsOfAsciiReadTheSameInPiecesOfAnySize) {
+  std::mt19937 random(16);
+  for (int round = 0; round < 500; ++round) {
+    std::u16string units;
+    const std::size_t length = random() % 90;
+    for (std::size_t i = 0; i < length; ++i) {
+      const unsigned pick = random() % 16;
+      units += static_cast<char16_t>(pick == 0   ? 0xD800 + random() % 0x800  // a surrogate
+                                     : pick == 1 ? 0x80 + random() % 0xFF80   // beyond ASCII
+                                     : pick == 2 ? 0x0080                     // just beyond
+                                                 : random() % 0x80);
+    }
+    for (const TextEncoding encoding : {TextEncoding::kUtf16Le, TextEncoding::kUtf16Be}) {
+      std::string bytes;
+      for (const char16_t unit : units) {
+        const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+        bytes += encoding == TextEncoding::kUtf16Be ? std::string{high, low} : std::string{low, high};
+      }
+      const std::string marked = std::string(byteOrderMark(encoding)) + bytes;
+      const std::string whole = decodedFrom(marked, encoding, marked.size() + 1);
+      ASSERT_EQ(decodedFrom(marked, encoding, 1 + random() % 40), whole) << "round " << round;
+      ASSERT_EQ(encodedInPieces(whole, encoding, 1 + random() % 40), bytes) << "round " << round;
+      // The ASCII units are the bytes they were, in order.
+      std::string ascii;
+      for (const char16_t unit : units)
+        if (unit < 0x80) ascii += static_cast<char>(unit);
+      std::string asciiRead;
+      for (const char c : whole)
+        if (static_cast<unsigned char>(c) < 0x80) asciiRead += c;
+      ASSERT_EQ(asciiRead, ascii) << "round " << round;
+    }
+  }
+}
+
 TEST(Utf16CodecTest, ABytesThatBeginsNoCharacterIsWrittenAsTheReplacementCharacter) {
   // None of the program's texts holds one; should one come, it is no
   // byte that would shift the units after it.

@@ -122,7 +122,9 @@ constexpr std::size_t kSourceBlock = 1 << 20;
 // line on, the main file waits: what it is to hold is kept as stretches
 // of the source and include lines, and written at the end, the stretches
 // read again from the source.  However large the rest of the program,
-// nothing of it is held in memory.
+// nothing of it is held in memory (but for a UTF-16 source, whose text
+// stands nowhere in the file as the split sees it: its stretches are
+// kept).
 class ModuleFiles : public ModuleSink {
  public:
   ModuleFiles(Program& program, ExtractionRecord& record, std::size_t nameLength,

@@ -145,6 +145,7 @@ TEST(ModulesTest, AUtf16SourceIsSplitInItsEncodingAndPutBackByteForByte) {
     const std::string source =
         mark +
         utf16(u"REM Anfang\r\nSUB Gr\u00F6\u00DFe (a)\r\n  PRINT \"\u00FC\"\r\nEND SUB\r\n"
+              u"PRINT \"zwischen \u00DF\"\r\n"
               u"Function \u00C4rger\u20AC% ()\r\nEnd Function\r\nSUB Rest\r\n  x = \xD800\r\n",
               bigEndian) +
         "Z";
@@ -153,8 +154,8 @@ TEST(ModulesTest, AUtf16SourceIsSplitInItsEncodingAndPutBackByteForByte) {
     const BatchRun listed = runBatch(dir.path(), {"--list", "--modules", "-o", "out", "p"});
     ASSERT_EQ(listed.status, 0) << listed.err;
     EXPECT_EQ(listed.out,
-              "Größe\tSUB\t2\t4\tout/Größe.bas\nÄrger€%\tFUNCTION\t5\t6\tout/Ärger€%.bas\n"
-              "Rest\tSUB\t7\t9\tout/Rest.bas\n");
+              "Größe\tSUB\t2\t4\tout/Größe.bas\nÄrger€%\tFUNCTION\t6\t7\tout/Ärger€%.bas\n"
+              "Rest\tSUB\t8\t10\tout/Rest.bas\n");
     const BatchRun run = runBatch(dir.path(), {"--modules", "-o", "out", "p"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "out/p.bas\nout/Größe.bas\nout/Ärger€%.bas\nout/Rest.bas\n");
@@ -162,7 +163,7 @@ TEST(ModulesTest, AUtf16SourceIsSplitInItsEncodingAndPutBackByteForByte) {
               mark + utf16(u"SUB Gr\u00F6\u00DFe (a)\r\n  PRINT \"\u00FC\"\r\nEND SUB\r\n", bigEndian));
     EXPECT_EQ(dir.read("out/Rest.bas"), mark + utf16(u"SUB Rest\r\n  x = \xD800\r\n", bigEndian) + "Z");
     EXPECT_EQ(dir.read("out/p.bas"),
-              mark + utf16(u"REM Anfang\r\n'$INCLUDE: 'Gr\u00F6\u00DFe.bas'\r\n"
+              mark + utf16(u"REM Anfang\r\n'$INCLUDE: 'Gr\u00F6\u00DFe.bas'\r\nPRINT \"zwischen \u00DF\"\r\n"
                            u"'$INCLUDE: '\u00C4rger\u20AC%.bas'\r\n'$INCLUDE: 'Rest.bas'",
                            bigEndian));
     EXPECT_EQ(kestrin::testing::putBackUtf16(dir.read("out/p.bas"), bigEndian,

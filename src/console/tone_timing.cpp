@@ -30,7 +30,10 @@ double roundHalfEven(double x) {
   const double fractionPart = x - below;
   if (fractionPart > 0.5) return below + 1;
   if (fractionPart < 0.5) return below;
-  return std::fmod(below, 2.0) == 0 ? below : below + 1;
+  // Even when half of it is whole (halving a double is exact): no call
+  // to fmod, the one function of the maths library the program used, so
+  // that the batch form loads the C library alone.
+  return std::floor(below / 2) * 2 == below ? below : below + 1;
 }
 
 int toneUnits(float durationTicks) {

@@ -79,6 +79,10 @@ TEST(ToneTimingTest, RoundHalfEven) {
   EXPECT_EQ(roundHalfEven(-2.5), -2);
   EXPECT_EQ(roundHalfEven(2.4999), 2);
   EXPECT_EQ(roundHalfEven(65535.5), 65536);
+  EXPECT_EQ(roundHalfEven(-3.5), -4);
+  EXPECT_EQ(roundHalfEven(0.5), 0);
+  // The largest odd whole number a double holds with a half beside it.
+  EXPECT_EQ(roundHalfEven(4503599627370495.5), 4503599627370496.0);
 }
 
 TEST(ToneTimingTest, Frequencies) {

@@ -71,6 +71,13 @@ void parseSourceOperand(Program& program, const std::string& operand) {
     state.sourceAsGiven = 0;
     state.targetName.clear();
     state.commandTail = commandTailOf({operand});
+    if (state.commandTail.empty()) {
+      // An empty tail would leave the source to the menu, which would ask
+      // for it in the middle of the run (and wait for ever without a
+      // terminal): the operand is refused and the next one is taken.
+      reportFailure(program, "'" + operand + "'", "names no source (an empty name, or blanks alone)");
+      endRunOrSource(program);
+    }
     takeFilePart(program);
   });
 }

@@ -19,7 +19,9 @@ void parseCommandLine(Program& program);
 
 // One source of a run of several (kestrin --each): `operand` is a file
 // part alone, with no routine name; state.commandTail and state.entry as
-// parseCommandLine leaves them.  Line 1200.
+// parseCommandLine leaves them.  An operand that is empty (or blanks
+// alone, or cut to nothing by a CR) is refused as a failure of the run.
+// Line 1200.
 void parseSourceOperand(Program& program, const std::string& operand);
 
 // The first argument names its source file exactly as given (see

@@ -368,5 +368,23 @@ TEST(RunOfSources, OnATerminalEndsInOneSummary) {
   }
 }
 
+// An operand that names nothing (empty, blanks alone, cut to nothing by a
+// CR) is a failure of the run, not a question of the menu's in the middle
+// of it: nothing waits for a key, the other sources are done.
+TEST(RunOfSources, AnOperandThatNamesNothingIsRefused) {
+  AppRig rig;
+  rig.dir.write("a.bas", "SUB One\r\nEND SUB\r\n");
+  const std::vector<std::string> args = {"", "a.bas", "   ", "\rb.bas"};
+  RunSettings settings;
+  settings.each = true;
+  const ProgramEnd end = runProgram(rig.console, rig.report, args, systemDisk(), settings);
+  EXPECT_EQ(end.exitStatus, 1);
+  EXPECT_EQ(rig.keyboard.starvedWaits(), 0);
+  EXPECT_EQ(rig.report.files, std::vector<std::string>{"One.bas"});
+  const std::string why = ": names no source (an empty name, or blanks alone)";
+  EXPECT_EQ(rig.report.closingLines, (std::vector<std::string>{"''" + why, "'   '" + why, "'\rb.bas'" + why}));
+  ASSERT_NE(rig.display.lastShowing(14, 2, "* COMPLETED!! * 4 sources, 1 routine, 1 routine file written"), nullptr);
+}
+
 }  // namespace
 }  // namespace kestrin::testing

@@ -96,6 +96,11 @@ INSTANTIATE_TEST_SUITE_P(
         BatchCase{"NoTail", {}, 2, "",
                   "kestrin: needs a terminal, or a source file name to extract (see kestrin "
                   "--help)\n"},
+        // An operand of --each that names nothing is refused, not asked
+        // for (which would wait for ever for an answer).
+        BatchCase{"EachWithAnEmptyName", {"--each", "demo", ""}, 1,
+                  "ShowMenu.bas\nPrintRep.bas\nBalance#.bas\nMax%.bas\n",
+                  "kestrin: '': names no source (an empty name, or blanks alone)\n"},
         BatchCase{"BlanksOnly", {" ", " "}, 2, "",
                   "kestrin: needs a terminal, or a source file name to extract (see kestrin "
                   "--help)\n"}),

@@ -80,26 +80,31 @@ void ModuleSplitter::takeLine(std::string_view line, std::size_t contentLength, 
   State& s = *state_;
   std::string_view text = line.substr(0, contentLength);
   if (mayHoldNuls && std::memchr(text.data(), kNul, text.size()) != nullptr) [[unlikely]] {
-    s.withoutNuls.assign(text);
-    std::erase(s.withoutNuls, kNul);
+    s.withoutNuls.resize(text.size());
+    const auto kept = std::remove_copy(text.begin(), text.end(), s.withoutNuls.begin(), kNul);
+    s.withoutNuls.resize(static_cast<std::size_t>(kept - s.withoutNuls.begin()));
     text = s.withoutNuls;
   }
-  // A UTF-8 byte order mark before the first line is no part of it, as
-  // the line reader reads it; its bytes go where the line goes.
+  // A UTF-8 byte order mark as the source's first three bytes is no part
+  // of the text, as the line reader reads it: the first line is what
+  // follows it, and a byte 26 right after it ends the text at once.  Its
+  // bytes go where the line goes.
   if (s.firstLine) [[unlikely]] {
     s.firstLine = false;
-    if (text.starts_with(kUtf8Mark)) text.remove_prefix(kUtf8Mark.size());
+    if (line.starts_with(kUtf8Mark)) {
+      text.remove_prefix(kUtf8Mark.size());
+      if (line.size() > kUtf8Mark.size() && line[kUtf8Mark.size()] == kEndOfText) {
+        s.stopped = true;
+        emit(line);
+        return;
+      }
+    }
   }
   if (style_ == IncludeStyle::kMetacommand && usesPreprocessorInclude(text))
     style_ = IncludeStyle::kPreprocessor;
   const LineActions actions = s.splitter.step(text);
-  const auto endRoutine = [&](std::string_view lineEnd) {
-    flushPending();
-    sink_.routineEnds(lineEnd);
-    s.open = false;
-  };
   // A routine begun while one is open cuts that one short before this line.
-  if (actions.begin && s.open) endRoutine(s.lastEnd());
+  if (actions.begin) endOpenRoutine(s.lastEnd());
   if (actions.begin) {
     flushPending();
     sink_.routineBegins(text);
@@ -107,7 +112,7 @@ void ModuleSplitter::takeLine(std::string_view line, std::size_t contentLength, 
   }
   emit(line);
   const std::string_view lineEnd = line.substr(contentLength);
-  if (actions.end && s.open) endRoutine(lineEnd);
+  if (actions.end) endOpenRoutine(lineEnd);
   s.lastLineEndLength = std::min(lineEnd.size(), sizeof s.lastLineEnd);
   std::memcpy(s.lastLineEnd, lineEnd.data(), s.lastLineEndLength);
 }
@@ -125,7 +130,23 @@ const char* lineEndIn(const char* from, const char* end, bool& nuls) {
   return stop;
 }
 
+// Where the next line after a line end at `stop` begins: past a CR LF
+// or a lone CR or LF.  nullptr when the block cuts the line: no line end
+// in it (`stop` is `end`), or a CR last, whose LF may come next.
+const char* nextLineAt(const char* stop, const char* end) {
+  if (stop == end || (*stop == kCr && stop + 1 == end)) return nullptr;
+  return stop + ((*stop == kCr && stop[1] == kLf) ? 2 : 1);
+}
+
 }  // namespace
+
+void ModuleSplitter::endOpenRoutine(std::string_view lineEnd) {
+  State& s = *state_;
+  if (!s.open) return;
+  flushPending();
+  sink_.routineEnds(lineEnd);
+  s.open = false;
+}
 
 void ModuleSplitter::feed(std::string_view block) {
   State& s = *state_;
@@ -144,41 +165,45 @@ void ModuleSplitter::feed(std::string_view block) {
       if (at == end && s.carry.back() == kCr) return;  // no byte after the CR yet
     } else {
       bool nuls = false;
-      const char* stop = lineEndIn(at, end, nuls);
-      if (stop == end || (*stop == kCr && stop + 1 == end)) {
+      const char* const next = nextLineAt(lineEndIn(at, end, nuls), end);
+      if (next == nullptr) {
         s.carry.append(at, end);
         return;
       }
-      const char* next = stop + ((*stop == kCr && stop[1] == kLf) ? 2 : 1);
       s.carry.append(at, next);
       at = next;
     }
     const std::size_t endLength = s.carry.ends_with("\r\n") ? 2 : 1;
     takeLine(s.carry, s.carry.size() - endLength, true);
-    flushPending();
+    flushPending();  // before the carry, which the bytes may be, goes
     s.carry.clear();
+    if (s.stopped) [[unlikely]] {
+      emit({at, static_cast<std::size_t>(end - at)});
+      flushPending();
+      return;
+    }
   }
   while (at != end) {
     if (*at == kEndOfText) {
       // The end-of-file mark: what follows is no line.
-      if (s.open) {
-        flushPending();
-        sink_.routineEnds(s.lastEnd());
-        s.open = false;
-      }
+      endOpenRoutine(s.lastEnd());
       s.stopped = true;
       emit({at, static_cast<std::size_t>(end - at)});
       break;
     }
     bool nuls = false;
-    const char* stop = lineEndIn(at, end, nuls);
-    if (stop == end || (*stop == kCr && stop + 1 == end)) {
+    const char* const stop = lineEndIn(at, end, nuls);
+    const char* const next = nextLineAt(stop, end);
+    if (next == nullptr) {
       s.carry.assign(at, end);
       break;
     }
-    const char* next = stop + ((*stop == kCr && stop[1] == kLf) ? 2 : 1);
     takeLine({at, static_cast<std::size_t>(next - at)}, static_cast<std::size_t>(stop - at), nuls);
     at = next;
+    if (s.stopped) [[unlikely]] {
+      emit({at, static_cast<std::size_t>(end - at)});
+      break;
+    }
   }
   flushPending();
 }
@@ -191,11 +216,7 @@ void ModuleSplitter::finish() {
     flushPending();
     s.carry.clear();
   }
-  if (s.open) {
-    flushPending();
-    sink_.routineEnds(s.lastEnd());
-    s.open = false;
-  }
+  endOpenRoutine(s.lastEnd());
   s.splitter.finish();
 }
 

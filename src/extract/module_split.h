@@ -86,6 +86,8 @@ class ModuleSplitter {
   // One whole line: its bytes and where its line end begins; whether NUL
   // bytes may stand in it.
   void takeLine(std::string_view line, std::size_t contentLength, bool mayHoldNuls);
+  // The routine that is open, if one is, ends with `lineEnd`.
+  void endOpenRoutine(std::string_view lineEnd);
   void emit(std::string_view bytes);
   void flushPending();
 

@@ -113,6 +113,11 @@ TEST(SplitIntoModules, TakesEachRoutineAsItStandsAndPutsBackTheSource) {
       {"a UTF-8 byte order mark before a first line: the routine begins with it",
        "\xEF\xBB\xBFSUB A\r\nEND SUB\r\nx\r\n", {"\xEF\xBB\xBFSUB A\r\nEND SUB\r\n"},
        "'$INCLUDE: 'R1.bas'\r\nx\r\n"},
+      {"a byte order mark and byte 26 right after it: no text at all",
+       "\xEF\xBB\xBF\x1a\nSUB A\nEND SUB\n", {}, "\xEF\xBB\xBF\x1a\nSUB A\nEND SUB\n"},
+      {"a NUL inside the mark's bytes: no mark, as the line reader reads it",
+       "\xEF\0\xBB\xBFSUB A\nEND SUB\nSUB B\nEND SUB\n"s, {"SUB B\nEND SUB\n"},
+       "\xEF\0\xBB\xBFSUB A\nEND SUB\n'$INCLUDE: 'R1.bas'\n"s},
       {"no routine", "PRINT 1\r\n", {}, "PRINT 1\r\n"},
       {"empty", "", {}, ""},
   };

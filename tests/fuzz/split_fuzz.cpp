@@ -15,7 +15,11 @@
 //   closed only as another begins, an end comes only inside a routine or
 //   on a routine of one line, ...) and are, line by line, those of a
 //   plain reading of the splitter's rules: the blocks (libraries, ASM,
-//   nested comments), the routine open, the statements.
+//   nested comments), the routine open, the statements;
+// - the split into modules finds the routines of that plain reading, each
+//   span from its first line's first byte to its last line's end, the
+//   same whatever blocks the bytes come in, and its main file with each
+//   include line replaced by its span is the source byte for byte.
 //
 // The input's first byte chooses the block size and the size of the
 // pieces the bytes arrive in, the next ones a target name.  Each input is
@@ -33,6 +37,7 @@
 #include <vector>
 
 #include "basic/basic_error.h"
+#include "extract/module_split.h"
 #include "extract/routine_splitter.h"
 #include "files/line_reader.h"
 #include "support/piece_source.h"
@@ -442,6 +447,92 @@ void checkSource(std::string_view bytes, std::size_t block, std::size_t piece,
   if (all.inRoutine() || named.inRoutine()) fail("a routine open after the end");
 }
 
+// The split into modules, against the line rules said plainly: each
+// routine's span runs from its first line's first byte to its last
+// line's end, the routines found line by line by the plain reading of
+// the splitter's rules; the spans are the same whatever blocks the
+// bytes come in; and the main file with each include line replaced by
+// its span is the source again.
+void checkModules(std::string_view bytes, std::size_t block) {
+  std::vector<ModuleSpan> expected;
+  PlainSplitter model("", false);
+  const bool marked = bytes.starts_with("\xEF\xBB\xBF");
+  std::size_t at = 0;
+  std::size_t lastContentEnd = 0;  // the line before's line end
+  std::size_t lastNext = 0;
+  bool open = false;
+  const auto close = [&](std::size_t lineEndAt, std::size_t end) {
+    if (!open) return;
+    expected.back().lineEndAt = lineEndAt;
+    expected.back().end = end;
+    open = false;
+  };
+  std::string text;
+  // A byte order mark is no part of the text, as for the line reader
+  // (its bytes stand in the first line's span).
+  for (;;) {
+    std::size_t i = at == 0 && marked ? 3 : at;
+    if (i >= bytes.size() || bytes[i] == 26) break;
+    text.clear();
+    while (i < bytes.size() && bytes[i] != '\r' && bytes[i] != '\n') {
+      if (bytes[i] != '\0') text += bytes[i];
+      ++i;
+    }
+    const std::size_t contentEnd = i;
+    if (i < bytes.size()) i += (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ? 2 : 1;
+    const LineActions actions = model.step(text);
+    if (actions.begin) {
+      close(lastContentEnd, lastNext);
+      expected.push_back({at, 0, 0, text});
+      open = true;
+    }
+    if (actions.end) close(contentEnd, i);
+    lastContentEnd = contentEnd;
+    lastNext = i;
+    at = i;
+  }
+  close(lastContentEnd, lastNext);
+  // What follows the text (a byte 26 and on) stays in the program; a
+  // routine left open ends with the line before.
+
+  const ModuleSplit whole = splitIntoModules(bytes);
+  const ModuleSplit inBlocks = splitIntoModules(bytes, block);
+  for (const ModuleSplit* split : {&whole, &inBlocks}) {
+    if (split->routines.size() != expected.size()) fail("the split finds other routines than the plain reading");
+    for (std::size_t r = 0; r < expected.size(); ++r) {
+      const ModuleSpan& got = split->routines[r];
+      const ModuleSpan& want = expected[r];
+      if (got.begin != want.begin || got.lineEndAt != want.lineEndAt || got.end != want.end ||
+          got.firstLine != want.firstLine)
+        fail("a routine's span is not where the plain reading puts it");
+    }
+    if (split->style != whole.style) fail("the include lines' form depends on the blocks");
+  }
+  std::vector<std::string> names;
+  for (std::size_t r = 0; r < expected.size(); ++r) names.push_back("\x01" + std::to_string(r) + ".bas");
+  const std::string main = mainProgramText(bytes, whole, names);
+  // Put back by the spans' own places in the main file: each include line
+  // stands where its routine stood, the kept bytes between them unchanged.
+  std::string back;
+  std::size_t from = 0;
+  std::size_t inMain = 0;
+  for (std::size_t r = 0; r < expected.size(); ++r) {
+    const ModuleSpan& span = expected[r];
+    const std::size_t kept = span.begin - from;
+    if (main.compare(inMain, kept, bytes.substr(from, kept)) != 0) fail("the main file changed a kept byte");
+    back.append(bytes.substr(from, kept));
+    inMain += kept;
+    const std::string include = includeLine(whole.style, names[r]);
+    if (main.compare(inMain, include.size(), include) != 0) fail("no include line where a routine stood");
+    inMain += include.size() + (span.end - span.lineEndAt);
+    back.append(bytes.substr(span.begin, span.end - span.begin));
+    from = span.end;
+  }
+  back.append(bytes.substr(from));
+  if (main.substr(inMain) != bytes.substr(from)) fail("the main file's end is not the source's");
+  if (back != bytes) fail("the pieces put back are not the source");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -455,5 +546,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   checkSource(bytes, block, piece, target);
   checkSource(withWords(bytes), block, piece, target);
+  checkModules(bytes, block);
+  checkModules(withWords(bytes), block);
   return 0;
 }

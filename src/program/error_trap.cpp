@@ -85,7 +85,9 @@ void showRuntimeError(Program& program, const BasicError& error, int lineNumber)
 void showErrorNotice(Program& program, std::string_view message, AfterNotice after) {
   Console& console = program.console;
   atLine(trap_line::kNotice, [&] {
-    const bool quiet = inQuietRun(program) && after == AfterNotice::EndProgram;
+    // In a run on one screen no source has a chime or a pause of its own,
+    // a refused name neither: the run's summary tells it.
+    const bool quiet = inQuietRun(program);
     if (program.state.displayMode == "C") console.setColor(14);
     if (!quiet) playChime(console, 0.3f);
     console.locate(18, 2);

@@ -368,6 +368,24 @@ TEST(RunOfSources, OnATerminalEndsInOneSummary) {
   }
 }
 
+// A name the name rules refuse, in a run on one screen: said in the
+// summary, with no notice's chime or pause of its own.
+TEST(RunOfSources, ARefusedNameNeitherChimesNorPauses) {
+  AppRig rig;
+  rig.dir.write("a.bas", "SUB One\r\nEND SUB\r\n");
+  RunSettings settings;
+  settings.each = true;
+  const Nanos start = rig.clock.now();
+  const ProgramEnd end = runProgram(rig.console, rig.report, {"a.bas", "x*y"}, systemDisk(), settings);
+  EXPECT_EQ(end.exitStatus, 1);
+  const Screen* summary = rig.display.lastShowing(14, 2, "* COMPLETED!! * 2 sources, 1 routine");
+  ASSERT_NE(summary, nullptr);
+  EXPECT_EQ(rowText(*summary, 17, 4, 22), "x*y.bas: Bad File Name");
+  // The title's chime, one click, the summary's and the farewell's chimes.
+  EXPECT_EQ(rig.speaker.tones.size(), 8u + 2u + 8u + 8u);
+  EXPECT_LT(rig.clock.now() - start, std::chrono::seconds(4)) << "the summary's 3 s alone";
+}
+
 // An operand that names nothing (empty, blanks alone, cut to nothing by a
 // CR) is a failure of the run, not a question of the menu's in the middle
 // of it: nothing waits for a key, the other sources are done.

@@ -125,7 +125,8 @@ const char* lineEndIn(const char* from, const char* end, bool& nuls) {
   const char* stop = LineReader::findLineByte(from, end);
   while (stop != end && *stop == kNul) {
     nuls = true;
-    stop = LineReader::findLineByte(stop + 1, end);
+    // A run of NUL bytes is passed over at once.
+    stop = LineReader::findLineByte(LineReader::skipNuls(stop + 1, end), end);
   }
   return stop;
 }

@@ -19,17 +19,10 @@
 // byte for byte.
 //
 // The bytes are taken as a text of one byte a character (code page 437,
-// UTF-8).  A UTF-16 source is cut as such a text today: its NUL bytes
-// are left out of the lines as any others, so its routines are found,
-// but a CR LF of two bytes a character reads as two line ends, the spans
-// need not end on a character, and the include lines are of one byte a
-// character.  To split UTF-16, the places that learn it: feed() cuts
-// lines at the 16-bit CR and LF (lineEndIn) and gives the recogniser
-// each line in the text the extraction reads it as; the spans stay whole
-// characters, a line end with them; the sink (extract_modules.cpp) writes
-// the source's byte order mark at the start of every module file and the
-// include lines and their line ends in the source's encoding; and the
-// round trip (tests/support/put_back.h) drops the marks after the first.
+// UTF-8).  A UTF-16 source reaches the split as UTF-8 already (its input
+// channel reads it so, FileChannels::readBytes), and its files are
+// written back in its encoding by their output channels
+// (extract_modules.cpp): nothing here knows UTF-16.
 #pragma once
 
 #include <cstddef>

@@ -269,9 +269,9 @@ TEST(EachOnATerminal, ShowsEverySourceAndGoesOnPastAMissingOne) {
   options.args = {"--each", "-o", "parts", "a.bas", "nothere", "b.bas"};
   PtySession s(options);
   ASSERT_TRUE(s.waitForText(14, 2, "* COMPLETED!! * 3 sources, ")) << s.screenDump();
-  EXPECT_EQ(s.text(16, 2, 16), "1 source failed:");
-  const std::string missing = "nothere.bas: does not exist in this directory";
-  EXPECT_EQ(s.text(17, 4, missing.size()), missing) << s.screenDump();
+  // The summary's rows may reach the screen in more than one write.
+  EXPECT_TRUE(s.waitForText(16, 2, "1 source failed:")) << s.screenDump();
+  EXPECT_TRUE(s.waitForText(17, 4, "nothere.bas: does not exist in this directory")) << s.screenDump();
   const auto end = s.waitForExit();
   ASSERT_TRUE(end.has_value()) << s.screenDump();
   EXPECT_TRUE(end->exited);

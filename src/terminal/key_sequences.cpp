@@ -213,6 +213,13 @@ std::optional<Key> keyOf(std::string_view bytes) { return table().find(bytes); }
 
 const std::vector<std::pair<std::string, Key>>& modifiedKeyNames() { return table().names(); }
 
+SequencePart sequencePart(char32_t ch) {
+  if (ch == '$') return SequencePart::kFinal;
+  if (ch >= 0x20 && ch <= 0x3F) return SequencePart::kParameter;
+  if (ch >= 0x40 && ch <= 0x7E) return SequencePart::kFinal;
+  return SequencePart::kNone;
+}
+
 std::optional<Key> withAlt(const Key& key) {
   if (key.size() != 2 || key[0] != pc_keys::kExtended) return std::nullopt;
   const auto code = static_cast<std::uint8_t>(key[1]);

@@ -48,4 +48,14 @@ const std::vector<std::pair<std::string, Key>>& modifiedKeyNames();
 // or std::nullopt when the PC has no Alt form of it.
 std::optional<Key> withAlt(const Key& key);
 
+// A sequence that no table and no description names (a modifier beyond
+// Ctrl+Alt+Shift, such as xterm's Meta in ESC [1;10A; a key of a
+// keyboard protocol; a form of some other terminal's) still ends at its
+// final byte, and is a key without a character.  Which part of such a
+// sequence a character after ESC [ or ESC O is: its parameters (digits,
+// ";" and the like, and the intermediate bytes), its final byte (a letter,
+// "~", "^", "@", or "$", which ends rxvt's Shift forms), or no part of one.
+enum class SequencePart { kParameter, kFinal, kNone };
+SequencePart sequencePart(char32_t ch);
+
 }  // namespace kestrin::key_sequences

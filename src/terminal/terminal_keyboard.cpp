@@ -1,6 +1,7 @@
 #include "terminal/terminal_keyboard.h"
 
 #include <string>
+#include <vector>
 
 #include <curses.h>
 
@@ -63,6 +64,9 @@ std::optional<Key> TerminalKeyboard::takeTypedKey() {
       wint_t next = 0;
       const int following = wget_wch(stdscr, &next);
       if (following == OK) {
+        if (next == L'[' || next == L'O') {
+          if (auto key = takeUnnamedSequence()) return key;
+        }
         if (auto key = KeyDecoder::withAlt(static_cast<char32_t>(next))) return key;
         unget_wch(static_cast<wchar_t>(next));
       } else if (following == KEY_CODE_YES) {
@@ -75,6 +79,33 @@ std::optional<Key> TerminalKeyboard::takeTypedKey() {
       return Key(1, pc_keys::kEsc);
     }
     if (auto key = decoder_.fromCharacter(static_cast<char32_t>(ch))) return key;
+  }
+}
+
+// The rest of a sequence after ESC [ or ESC O that ncurses did not know:
+// read as far as it has come, up to its final byte, it is a key without a
+// character, and none of it is typed.  Anything else is given back as it
+// came (Alt with "[" or "O", and what follows it).
+std::optional<Key> TerminalKeyboard::takeUnnamedSequence() {
+  using key_sequences::SequencePart;
+  std::vector<wint_t> taken;
+  for (;;) {
+    wint_t ch = 0;
+    const int got = wget_wch(stdscr, &ch);
+    if (got == OK) {
+      const SequencePart part = key_sequences::sequencePart(static_cast<char32_t>(ch));
+      if (part == SequencePart::kFinal) return Key{pc_keys::kExtended, static_cast<char>(pc_keys::scan::kNoPcKey)};
+      if (part == SequencePart::kParameter) {
+        taken.push_back(ch);
+        continue;
+      }
+      unget_wch(static_cast<wchar_t>(ch));
+    } else if (got == KEY_CODE_YES) {
+      ungetch(static_cast<int>(ch));
+    }
+    // The characters come back in the order they came.
+    for (auto it = taken.rbegin(); it != taken.rend(); ++it) unget_wch(static_cast<wchar_t>(*it));
+    return std::nullopt;
   }
 }
 

@@ -37,6 +37,7 @@ class TerminalKeyboard final : public Keyboard {
   void learnKeys();
   // The next key ncurses has read, without waiting.
   std::optional<Key> takeTypedKey();
+  std::optional<Key> takeUnnamedSequence();
 
   TerminalWait& wait_;
   KeyDecoder decoder_;

@@ -28,7 +28,7 @@ struct TerminalKind {
 const std::vector<std::string> kXtermForms = {
     "\x1b[1;2P", "\x1b[1;5Q", "\x1b[1;3R", "\x1b[1;6S", "\x1b[15;5~", "\x1b[17;2~", "\x1b[24;3~",
     "\x1b[1;5A", "\x1b[1;3B", "\x1b[1;7H", "\x1b[5;5~",  "\x1b[3;3~",  "\x1b[Z",   "\x1b[1;5E",
-    "\x1bO5A",
+    "\x1bO5A",    "\x1b[1;10A", "\x1b[27;5;9~",
 };
 
 std::vector<std::string> with(std::vector<std::string> forms, const std::vector<std::string>& more) {

@@ -100,6 +100,23 @@ TEST(KeySequences, DescriptionNamesOfModifiedKeys) {
   }
 }
 
+TEST(KeySequences, TheFinalByteEndsASequenceNothingNames) {
+  using key_sequences::SequencePart;
+  const struct {
+    char32_t ch;
+    SequencePart part;
+  } cases[] = {
+      {'1', SequencePart::kParameter}, {';', SequencePart::kParameter}, {'?', SequencePart::kParameter},
+      {' ', SequencePart::kParameter}, {'A', SequencePart::kFinal},     {'~', SequencePart::kFinal},
+      {'^', SequencePart::kFinal},     {'@', SequencePart::kFinal},     {'$', SequencePart::kFinal},
+      {0x01, SequencePart::kNone},     {0x7F, SequencePart::kNone},     {0x1B, SequencePart::kNone},
+      {0xE9, SequencePart::kNone},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(key_sequences::sequencePart(c.ch), c.part) << static_cast<unsigned>(c.ch);
+  }
+}
+
 TEST(KeySequences, EscBeforeAKeyIsItsAltForm) {
   struct Case {
     Key key;

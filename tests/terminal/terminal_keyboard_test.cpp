@@ -90,6 +90,12 @@ const KeyCase kKeyCases[] = {
     {"vt100", "\x1b[Z", ext(15)},               {"vt100", "\x1b[15;2~", ext(88)},
     {"vt100", "\x1b[1;5F", ext(117)},           {"vt100", "\x1bOk", byte('+')},
     {"xterm-256color", "\x1b[1;2P", ext(84)},   {"xterm-256color", "\x1b[15;5~", ext(98)},
+    // Sequences that nothing names (Meta as xterm's modifier 9 and up, a
+    // key of another keyboard protocol, rxvt's "$" on a key it has not):
+    // a key without a character, up to the sequence's final byte.
+    {"xterm-256color", "\x1b[1;10A", ext(255)}, {"screen", "\x1b[27;5;9~", ext(255)},
+    {"xterm-256color", "\x1bO1;5P", ext(255)},  {"rxvt-unicode", "\x1b[9$", ext(255)},
+    {"vt100", "\x1b[1;9P", ext(255)},
 };
 INSTANTIATE_TEST_SUITE_P(Terminals, TypedBytes, ::testing::ValuesIn(kKeyCases),
                          [](const ::testing::TestParamInfo<KeyCase>& info) {
@@ -118,6 +124,17 @@ TEST(TerminalKeys, ABurstOfKeysComesOutInOrder) {
     EXPECT_EQ(pty.terminal().keyboard().readKey(clock.now() + testing::kHangDeadline), expected);
   }
   EXPECT_EQ(pty.terminal().keyboard().readKey(clock.now()), std::nullopt);  // nothing more: no wait
+}
+
+// Esc and "[" followed by what no sequence holds: every character comes
+// as it was typed, in order.
+TEST(TerminalKeys, WhatIsNoSequenceComesBackInOrder) {
+  SystemClock clock;
+  PtyTerminal pty("xterm-256color", clock);
+  pty.type("\x1b[1;\x01");
+  for (const Key& expected : {byte(27), byte('['), byte('1'), byte(';'), byte(1)}) {
+    EXPECT_EQ(pty.terminal().keyboard().readKey(clock.now() + testing::kHangDeadline), expected);
+  }
 }
 
 TEST(TerminalKeys, NoKeyBeforeTheDeadline) {

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "basic/basic_error.h"
 
@@ -162,6 +164,12 @@ bool Folder::hold(const std::function<void()>& interrupted) {
     }
     if (holdFd_ < 0) return false;
   }
+  if (disk_.flock(holdFd_, LOCK_EX | LOCK_NB) == 0) return held_ = true;
+  // Held already through a descriptor this process was given (`flock
+  // parts kestrin -o parts ...`, as a script keeps other runs out): the
+  // run works under that hold, which is not its own to let go.  Waited
+  // for, it would never come.
+  if (errno == EWOULDBLOCK && heldThroughGivenDescriptor()) return held_ = heldForUs_ = true;
   for (;;) {
     if (disk_.flock(holdFd_, LOCK_EX) == 0) return held_ = true;
     if (errno != EINTR) return false;
@@ -169,9 +177,38 @@ bool Folder::hold(const std::function<void()>& interrupted) {
   }
 }
 
+bool Folder::heldThroughGivenDescriptor() {
+  struct stat mine;
+  if (disk_.fstat(holdFd_, mine) != 0) return false;
+  const int list = disk_.openDirectoryAt(AT_FDCWD, "/proc/self/fd");
+  if (list < 0) return false;
+  std::vector<int> given;
+  DirectoryBlock block;
+  while (disk_.readEntries(list, block) > 0) {
+    for (const DirectoryEntry& entry : block.entries) {
+      int fd = 0;
+      const auto [end, error] = std::from_chars(entry.name.data(), entry.name.data() + entry.name.size(), fd);
+      if (error == std::errc() && end == entry.name.data() + entry.name.size()) given.push_back(fd);
+    }
+  }
+  disk_.close(list);
+  for (const int fd : given) {
+    if (fd == holdFd_ || fd == fd_ || fd == list) continue;
+    struct stat other;
+    if (disk_.fstat(fd, other) != 0 || !S_ISDIR(other.st_mode) || other.st_dev != mine.st_dev ||
+        other.st_ino != mine.st_ino)
+      continue;
+    // Granted at once only where that descriptor's own hold is the one
+    // in the way (another run's hold refuses it as it refused ours).
+    if (disk_.flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+  }
+  return false;
+}
+
 void Folder::letGo() {
   if (!held_) return;
   held_ = false;
+  if (std::exchange(heldForUs_, false)) return;
   disk_.flock(holdFd_, LOCK_UN);
 }
 

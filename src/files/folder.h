@@ -200,7 +200,9 @@ class Folder {
   // interrupts the wait, `interrupted` is called (it may end the program)
   // and the wait goes on.  False, and nothing held, where the directory
   // cannot be held (missing, a file system without locks, no descriptor
-  // left): the caller goes on unheld.
+  // left): the caller goes on unheld.  A directory held already through
+  // a descriptor the process was given (flock DIR kestrin -o DIR ...)
+  // counts as held, and letGo leaves that hold to its owner.
   bool hold(const std::function<void()>& interrupted);
   void letGo();
   // Gives back the descriptor of the current directory's hold, letting go
@@ -210,6 +212,9 @@ class Folder {
   bool giveBackHold();
 
  private:
+  // Whether another descriptor of this process, open on the same
+  // directory, holds it: the hold of whoever started the run.
+  bool heldThroughGivenDescriptor();
   // Opens `path` as given, relative to the directory, for reading.
   OpenedFile startReading(const std::string& path);
   // openToReplace's judgement of the file open on `fd` at `path`.
@@ -233,6 +238,9 @@ class Folder {
   bool ownHoldFd_ = false;
   bool held_ = false;
   bool holdGivenBack_ = false;
+  // Held through a descriptor the process was given (see hold), which
+  // letGo leaves held.
+  bool heldForUs_ = false;
 };
 
 }  // namespace kestrin

@@ -271,6 +271,35 @@ TEST(RunsAtOnce, ARunWaitsForTheOneWritingItsDirectory) {
   EXPECT_EQ(routineFilesUnder(dir.path() / "parts"), routinesOf(1, 40));
 }
 
+// A script that keeps other runs out by holding the output directory
+// itself (flock(1), which hands its descriptor to the command it starts)
+// runs Kestrin under that hold: the run works under it instead of
+// waiting for it forever, and leaves it to the script, which still holds
+// the directory afterwards (another try is refused: status 7).
+TEST(RunsAtOnce, ARunUnderTheCallersOwnHoldOfItsDirectory) {
+  const struct {
+    const char* held;
+    std::vector<std::string> args;
+    const char* output;
+  } cases[] = {
+      {"parts", {"-o", "parts", "p1"}, "parts"},
+      {".", {"p1"}, "."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.held);
+    ScratchDirectory dir;
+    dir.write("p1.bas", program(1));
+    fs::create_directories(dir.path() / c.output);
+    const std::string script =
+        std::string("\"$0\" \"$@\" || exit; flock -n -E 7 ") + c.held + " true; [ $? = 7 ]";
+    const BatchRun run =
+        runBatch(dir.path(), c.args, Output::kPipe, {"/usr/bin/flock", c.held, "/bin/sh", "-c", script});
+    EXPECT_FALSE(run.killedAtDeadline);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(routineFilesUnder(dir.path() / c.output), routinesOf(1));
+  }
+}
+
 // Many tries, free to overlap as they come: two programs, and one program
 // twice, into one directory at once.  Every file is whole and nothing is
 // lost.

@@ -34,6 +34,19 @@ inline ::testing::AssertionResult listRoutinesOnScreen(PtySession& s, const std:
   return ::testing::AssertionSuccess();
 }
 
+// At the menu, or on its way there: once it waits, Q; the program must
+// end with status 0.
+inline ::testing::AssertionResult quitAtTheMenu(PtySession& s) {
+  if (!s.waitForKeyWait([&] { return atMenu(s); }))
+    return ::testing::AssertionFailure() << "the menu never waited for a key\n" << s.screenDump();
+  s.send("Q\r");
+  const auto end = s.waitForExit();
+  if (!end) return ::testing::AssertionFailure() << "no end\n" << s.screenDump();
+  if (!end->exited || end->status != 0)
+    return ::testing::AssertionFailure() << "ended with status " << end->status;
+  return ::testing::AssertionSuccess();
+}
+
 // From the routine listing: a key back to the menu, then Q; the program
 // must end with status 0.
 inline ::testing::AssertionResult quitAfterListing(PtySession& s) {
@@ -41,14 +54,7 @@ inline ::testing::AssertionResult quitAfterListing(PtySession& s) {
   if (!s.waitForKeyWait())
     return ::testing::AssertionFailure() << "the listing never waited for a key\n" << s.screenDump();
   s.send(" ");
-  if (!s.waitForKeyWait([&] { return atMenu(s); }))
-    return ::testing::AssertionFailure() << "the menu never came back\n" << s.screenDump();
-  s.send("Q\r");
-  const auto end = s.waitForExit();
-  if (!end) return ::testing::AssertionFailure() << "no end\n" << s.screenDump();
-  if (!end->exited || end->status != 0)
-    return ::testing::AssertionFailure() << "ended with status " << end->status;
-  return ::testing::AssertionSuccess();
+  return quitAtTheMenu(s);
 }
 
 }  // namespace kestrin::e2e

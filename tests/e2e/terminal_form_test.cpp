@@ -38,12 +38,7 @@ TEST(TerminalFormTest, AnInstalledProgramStartedThroughALinkDraws) {
   options.program = (scratch.path() / "links" / "kestrin").string();
   options.dir = scratch.path() / "work";
   PtySession s(options);
-  ASSERT_TRUE(s.waitForKeyWait([&] { return atMenu(s); })) << s.screenDump();
-  s.send("Q\r");
-  const auto end = s.waitForExit();
-  ASSERT_TRUE(end.has_value()) << s.screenDump();
-  EXPECT_TRUE(end->exited);
-  EXPECT_EQ(end->status, 0);
+  EXPECT_TRUE(quitAtTheMenu(s));
 }
 
 // Without its terminal form, kestrin on a terminal says which program

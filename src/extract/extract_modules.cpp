@@ -154,10 +154,30 @@ class ModuleFiles : public ModuleSink {
       program_.files.writeBytes(mainChannel_, bytes);
     else if (keepsText_)
       keptText(bytes);
-    else if (!pieces_.empty() && pieces_.back().fileName.empty() && pieces_.back().end == at)
-      pieces_.back().end = offset_;
     else
-      pieces_.push_back({at, offset_, {}, {}, {}});
+      keepStretch(at);
+  }
+  // A long line's bytes, where the source holds them as they are (not a
+  // UTF-16 source's): the module or the main file takes them read again,
+  // a waiting main file where they stand.
+  bool readsAgain() const override { return !keepsText_; }
+  void bytesAgain(std::uint64_t offset, std::uint64_t count) override {
+    if (!inRoutine_ && waiting_) {
+      offset_ = offset + count;
+      keepStretch(offset);
+      return;
+    }
+    FileChannels& files = program_.files;
+    const std::int16_t into = inRoutine_ ? program_.state.outputChannel : mainChannel_;
+    if (!again_) again_ = std::make_unique_for_overwrite<char[]>(kAgainBlock);
+    for (std::uint64_t at = offset; at < offset + count;) {
+      const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kAgainBlock, offset + count - at));
+      const std::size_t got = files.readBytesAt(program_.state.inputChannel, again_.get(), want, at);
+      if (got != want) throw BasicError(62);  // cut short while the split ran
+      files.writeBytes(into, {again_.get(), got});
+      at += got;
+    }
+    offset_ = offset + count;
   }
   void routineEnds(std::string_view lineEnd) override {
     program_.files.closeChannel(program_.state.outputChannel);
@@ -209,6 +229,15 @@ class ModuleFiles : public ModuleSink {
     std::string lineEnd;
     std::string text;
   };
+  // The main file's waiting stretch from `at` to offset_: the one before
+  // it grows where it ends there.
+  void keepStretch(std::uint64_t at) {
+    if (!pieces_.empty() && pieces_.back().fileName.empty() && pieces_.back().text.empty() &&
+        pieces_.back().end == at)
+      pieces_.back().end = offset_;
+    else
+      pieces_.push_back({at, offset_, {}, {}, {}});
+  }
   // A UTF-16 source's bytes come as UTF-8, which stand nowhere in the
   // file to be read again: the main file's waiting stretches are kept.
   void keptText(std::string_view bytes) {
@@ -221,6 +250,9 @@ class ModuleFiles : public ModuleSink {
   const ModuleSplitter* splitter_ = nullptr;
   const std::int16_t mainChannel_;
   const bool keepsText_;
+  // Room for a long line's bytes read again.
+  static constexpr std::size_t kAgainBlock = 1 << 16;
+  std::unique_ptr<char[]> again_;
   bool inRoutine_ = false;
   bool waiting_ = false;
   std::uint64_t offset_ = 0;

@@ -1,6 +1,7 @@
 #include "extract/module_split.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "basic/utf8.h"
@@ -41,8 +42,18 @@ bool usesPreprocessorInclude(std::string_view line) {
 
 struct ModuleSplitter::State {
   RoutineSplitter splitter{SplitRules::everyRoutine()};
-  // The line a block cut, kept until its end comes.
+  std::size_t longLine;
+  explicit State(std::size_t longest) : longLine(longest) {}
+  // The line a block cut, kept until its end comes; past longLine, where
+  // the sink reads again, without its NUL bytes but its first four
+  // (`away`): its bytes stay in the source, `carryFrom` on, `carryBytes`
+  // of them.
   std::string carry;
+  bool away = false;
+  std::uint64_t carryFrom = 0;
+  std::uint64_t carryBytes = 0;
+  // Where the block in work begins in the source.
+  std::uint64_t fed = 0;
   std::string withoutNuls;
   // The last line's line end, for a routine that the next line cuts short
   // (CR LF at most).
@@ -57,7 +68,8 @@ struct ModuleSplitter::State {
   std::string_view pending;
 };
 
-ModuleSplitter::ModuleSplitter(ModuleSink& sink) : sink_(sink), state_(std::make_unique<State>()) {}
+ModuleSplitter::ModuleSplitter(ModuleSink& sink, std::size_t longLine)
+    : sink_(sink), state_(std::make_unique<State>(longLine)) {}
 ModuleSplitter::~ModuleSplitter() = default;
 
 void ModuleSplitter::emit(std::string_view bytes) {
@@ -74,6 +86,43 @@ void ModuleSplitter::flushPending() {
   State& s = *state_;
   if (!s.pending.empty()) sink_.bytes(s.pending);
   s.pending = {};
+}
+
+void ModuleSplitter::emitLine(std::string_view line) {
+  State& s = *state_;
+  if (!s.away || line.data() != s.carry.data()) {
+    emit(line);
+    return;
+  }
+  flushPending();
+  sink_.bytesAgain(s.carryFrom, s.carryBytes);
+}
+
+void ModuleSplitter::keepCut(const char* from, const char* to) {
+  State& s = *state_;
+  s.carryBytes += static_cast<std::uint64_t>(to - from);
+  if (s.away) {
+    const std::size_t had = s.carry.size();
+    s.carry.resize(had + static_cast<std::size_t>(to - from));
+    const auto kept = std::remove_copy(from, to, s.carry.begin() + static_cast<std::ptrdiff_t>(had), kNul);
+    s.carry.resize(static_cast<std::size_t>(kept - s.carry.begin()));
+    return;
+  }
+  s.carry.append(from, to);
+  if (s.carry.size() > s.longLine && sink_.readsAgain()) [[unlikely]] {
+    // The first four bytes stay as they are, for the byte order mark and
+    // a byte 26 behind it.
+    const auto head = s.carry.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(4, s.carry.size()));
+    s.carry.erase(std::remove(head, s.carry.end(), kNul), s.carry.end());
+    s.away = true;
+  }
+}
+
+void ModuleSplitter::dropCut() {
+  State& s = *state_;
+  s.carry.clear();
+  s.away = false;
+  s.carryBytes = 0;
 }
 
 void ModuleSplitter::takeLine(std::string_view line, std::size_t contentLength, bool mayHoldNuls) {
@@ -95,7 +144,7 @@ void ModuleSplitter::takeLine(std::string_view line, std::size_t contentLength, 
       text.remove_prefix(kUtf8Mark.size());
       if (line.size() > kUtf8Mark.size() && line[kUtf8Mark.size()] == kEndOfText) {
         s.stopped = true;
-        emit(line);
+        emitLine(line);
         return;
       }
     }
@@ -110,7 +159,7 @@ void ModuleSplitter::takeLine(std::string_view line, std::size_t contentLength, 
     sink_.routineBegins(text);
     s.open = true;
   }
-  emit(line);
+  emitLine(line);
   const std::string_view lineEnd = line.substr(contentLength);
   if (actions.end) endOpenRoutine(lineEnd);
   s.lastLineEndLength = std::min(lineEnd.size(), sizeof s.lastLineEnd);
@@ -156,31 +205,40 @@ void ModuleSplitter::feed(std::string_view block) {
   if (s.stopped) {
     emit(block);
     flushPending();
+    s.fed += block.size();
     return;
   }
   if (!s.carry.empty()) {
     // The line a block cut ends in this one: a CR kept last takes an LF
     // right behind it along.
     if (s.carry.back() == kCr) {
-      if (at != end && *at == kLf) s.carry += *at++;
-      if (at == end && s.carry.back() == kCr) return;  // no byte after the CR yet
+      if (at != end && *at == kLf) {
+        keepCut(at, at + 1);
+        ++at;
+      }
+      if (at == end && s.carry.back() == kCr) {  // no byte after the CR yet
+        s.fed += block.size();
+        return;
+      }
     } else {
       bool nuls = false;
       const char* const next = nextLineAt(lineEndIn(at, end, nuls), end);
       if (next == nullptr) {
-        s.carry.append(at, end);
+        keepCut(at, end);
+        s.fed += block.size();
         return;
       }
-      s.carry.append(at, next);
+      keepCut(at, next);
       at = next;
     }
     const std::size_t endLength = s.carry.ends_with("\r\n") ? 2 : 1;
     takeLine(s.carry, s.carry.size() - endLength, true);
     flushPending();  // before the carry, which the bytes may be, goes
-    s.carry.clear();
+    dropCut();
     if (s.stopped) [[unlikely]] {
       emit({at, static_cast<std::size_t>(end - at)});
       flushPending();
+      s.fed += block.size();
       return;
     }
   }
@@ -196,7 +254,8 @@ void ModuleSplitter::feed(std::string_view block) {
     const char* const stop = lineEndIn(at, end, nuls);
     const char* const next = nextLineAt(stop, end);
     if (next == nullptr) {
-      s.carry.assign(at, end);
+      s.carryFrom = s.fed + static_cast<std::uint64_t>(at - block.data());
+      keepCut(at, end);
       break;
     }
     takeLine({at, static_cast<std::size_t>(next - at)}, static_cast<std::size_t>(stop - at), nuls);
@@ -207,6 +266,7 @@ void ModuleSplitter::feed(std::string_view block) {
     }
   }
   flushPending();
+  s.fed += block.size();
 }
 
 void ModuleSplitter::finish() {
@@ -215,7 +275,7 @@ void ModuleSplitter::finish() {
     // The text's last line: ended by a CR alone, or by nothing.
     takeLine(s.carry, s.carry.size() - (s.carry.back() == kCr ? 1 : 0), true);
     flushPending();
-    s.carry.clear();
+    dropCut();
   }
   endOpenRoutine(s.lastEnd());
   s.splitter.finish();
@@ -233,6 +293,12 @@ class SpanRecorder : public ModuleSink {
     routine.firstLine.assign(firstLine);
   }
   void bytes(std::string_view bytes) override { offset_ += bytes.size(); }
+  bool readsAgain() const override { return true; }
+  void bytesAgain(std::uint64_t offset, std::uint64_t count) override {
+    // Given again where they stand, and nowhere else.
+    if (offset != offset_) split_.inOrder = false;
+    offset_ += static_cast<std::size_t>(count);
+  }
   void routineEnds(std::string_view lineEnd) override {
     split_.routines.back().lineEndAt = offset_ - lineEnd.size();
     split_.routines.back().end = offset_;
@@ -245,10 +311,10 @@ class SpanRecorder : public ModuleSink {
 
 }  // namespace
 
-ModuleSplit splitIntoModules(std::string_view source, std::size_t blockSize) {
+ModuleSplit splitIntoModules(std::string_view source, std::size_t blockSize, std::size_t longLine) {
   ModuleSplit split;
   SpanRecorder recorder(split);
-  ModuleSplitter splitter(recorder);
+  ModuleSplitter splitter(recorder, longLine);
   if (blockSize == 0) blockSize = std::max<std::size_t>(source.size(), 1);
   for (std::size_t at = 0; at < source.size(); at += blockSize)
     splitter.feed(source.substr(at, blockSize));

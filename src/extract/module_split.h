@@ -26,6 +26,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -55,15 +56,29 @@ class ModuleSink {
   // The routine's last bytes have come; `lineEnd` is its last line's
   // line end ("\r\n", "\r", "\n", or empty at the end of the text).
   virtual void routineEnds(std::string_view lineEnd) = 0;
+  // Whether the sink can take bytes by where they stand in the source
+  // (bytesAgain), reading them again itself: the splitter then keeps no
+  // more of a long line than it needs to recognise it.
+  virtual bool readsAgain() const { return false; }
+  // As bytes(), for the `count` bytes that stand from `offset` of the
+  // source on (offsets count from the first byte fed).
+  virtual void bytesAgain(std::uint64_t offset, std::uint64_t count) {
+    static_cast<void>(offset);
+    static_cast<void>(count);
+  }
 };
 
 // The split over a stream of bytes, in blocks of any size: a line that a
 // block cuts is kept until its end comes.  The sink is given the bytes of
 // each block in as few pieces as the routines allow, most of them views
-// into the block itself.
+// into the block itself.  A cut line longer than `longLine` bytes, where
+// the sink reads again, is kept without its NUL bytes (but its first
+// four), and its bytes are given by where they stand (bytesAgain): a line
+// of gigabytes of NUL bytes costs no memory.
 class ModuleSplitter {
  public:
-  explicit ModuleSplitter(ModuleSink& sink);
+  static constexpr std::size_t kLongLine = std::size_t{1} << 20;
+  explicit ModuleSplitter(ModuleSink& sink, std::size_t longLine = kLongLine);
   ~ModuleSplitter();
   ModuleSplitter(const ModuleSplitter&) = delete;
   ModuleSplitter& operator=(const ModuleSplitter&) = delete;
@@ -77,8 +92,16 @@ class ModuleSplitter {
 
  private:
   // One whole line: its bytes and where its line end begins; whether NUL
-  // bytes may stand in it.
+  // bytes may stand in it.  For the cut line kept without its NUL bytes,
+  // `line` is what is kept.
   void takeLine(std::string_view line, std::size_t contentLength, bool mayHoldNuls);
+  // The line's bytes to the sink: `line` itself, or for the cut line kept
+  // without its NUL bytes, its bytes where they stand.
+  void emitLine(std::string_view line);
+  // Bytes of the cut line, from this block, kept.
+  void keepCut(const char* from, const char* to);
+  // The cut line is done with.
+  void dropCut();
   // The routine that is open, if one is, ends with `lineEnd`.
   void endOpenRoutine(std::string_view lineEnd);
   void emit(std::string_view bytes);
@@ -105,11 +128,15 @@ struct ModuleSpan {
 struct ModuleSplit {
   std::vector<ModuleSpan> routines;  // in the order they stand
   IncludeStyle style = IncludeStyle::kMetacommand;
+  // Whether every byte given again by where it stands (bytesAgain) was
+  // the next one of the source.
+  bool inOrder = true;
 };
 
 // The split of a whole source, fed in blocks of `blockSize` bytes (0:
 // all at once).
-ModuleSplit splitIntoModules(std::string_view source, std::size_t blockSize = 0);
+ModuleSplit splitIntoModules(std::string_view source, std::size_t blockSize = 0,
+                             std::size_t longLine = ModuleSplitter::kLongLine);
 
 // The include line for the module file `fileName`, without a line end.
 std::string includeLine(IncludeStyle style, std::string_view fileName);

@@ -81,6 +81,7 @@ TEST(ModulesTest, EveryDemoProgramIsPutBackByteForByteAndListedAsSplit) {
 }
 
 TEST(ModulesTest, EveryFormOfSourceIsPutBackByteForByte) {
+  const std::string nuls(1500000, '\0');
   std::string bulk;
   while (bulk.size() < 1500000) bulk += "PRINT \"a line of the program\", " + std::to_string(bulk.size()) + "\r\n";
   const struct {
@@ -106,6 +107,13 @@ TEST(ModulesTest, EveryFormOfSourceIsPutBackByteForByte) {
       {"#include after the first routine",
        "Sub A\nEnd Sub\nx = 1\n#include \"x.bi\"\nSub B\nEnd Sub\ny\n", {"p.bas", "A.bas", "B.bas"},
        "#include \"A.bas\"\nx = 1\n#include \"x.bi\"\n#include \"B.bas\"\ny\n"},
+      // Lines longer than the splitter keeps whole: their bytes are read
+      // again where they stand, into a module, a main file written as it
+      // goes and one that waits.
+      {"lines of megabytes of NUL bytes everywhere",
+       "x" + nuls + "\r\nSUB A" + nuls + "\r\n" + nuls + "PRINT\r\nEND SUB\r\ny" + nuls +
+           "\r\nSUB B\r\nEND SUB\r\n" + nuls,
+       {"p.bas", "A.bas", "B.bas"}},
       {"megabytes of program between and after the routines",
        "SUB A\r\nEND SUB\r\n" + bulk + "SUB B\r\nEND SUB\r\n" + bulk + bulk,
        {"p.bas", "A.bas", "B.bas"}},

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/put_back.h"
@@ -122,9 +123,17 @@ TEST(SplitIntoModules, TakesEachRoutineAsItStandsAndPutsBackTheSource) {
       {"empty", "", {}, ""},
   };
   for (const SplitCase& c : cases) {
-    for (const std::size_t block : {0, 1, 2, 3, 7}) {
-      SCOPED_TRACE(std::string(c.what) + ", blocks of " + std::to_string(block));
-      const ModuleSplit split = splitIntoModules(c.source, block);
+    // A cut line past the long line's length is kept without its NUL
+    // bytes and given by where it stands: lengths of 1 and 5 make every
+    // cut line one.
+    for (const auto& [block, longLine] : {std::pair<std::size_t, std::size_t>{0, ModuleSplitter::kLongLine},
+                                          {1, ModuleSplitter::kLongLine}, {2, ModuleSplitter::kLongLine},
+                                          {3, ModuleSplitter::kLongLine}, {7, ModuleSplitter::kLongLine},
+                                          {1, 1}, {2, 1}, {3, 5}, {7, 5}}) {
+      SCOPED_TRACE(std::string(c.what) + ", blocks of " + std::to_string(block) + ", long lines past " +
+                   std::to_string(longLine));
+      const ModuleSplit split = splitIntoModules(c.source, block, longLine);
+      EXPECT_TRUE(split.inOrder);
       std::vector<std::string> routines;
       std::vector<std::string> names;
       std::map<std::string, std::string> files;

@@ -18,8 +18,9 @@
 //   nested comments), the routine open, the statements;
 // - the split into modules finds the routines of that plain reading, each
 //   span from its first line's first byte to its last line's end, the
-//   same whatever blocks the bytes come in, and its main file with each
-//   include line replaced by its span is the source byte for byte.
+//   same whatever blocks the bytes come in and however long a line it
+//   keeps whole, and its main file with each include line replaced by its
+//   span is the source byte for byte.
 //
 // The input's first byte chooses the block size and the size of the
 // pieces the bytes arrive in, the next ones a target name.  Each input is
@@ -497,7 +498,11 @@ void checkModules(std::string_view bytes, std::size_t block) {
 
   const ModuleSplit whole = splitIntoModules(bytes);
   const ModuleSplit inBlocks = splitIntoModules(bytes, block);
-  for (const ModuleSplit* split : {&whole, &inBlocks}) {
+  // Every cut line past 3 bytes kept without its NUL bytes, its bytes
+  // given by where they stand.
+  const ModuleSplit longLines = splitIntoModules(bytes, block, 3);
+  if (!longLines.inOrder) fail("a long line's bytes are not given where they stand");
+  for (const ModuleSplit* split : {&whole, &inBlocks, &longLines}) {
     if (split->routines.size() != expected.size()) fail("the split finds other routines than the plain reading");
     for (std::size_t r = 0; r < expected.size(); ++r) {
       const ModuleSpan& got = split->routines[r];

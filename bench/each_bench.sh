@@ -8,8 +8,9 @@
 # Both keep every routine of every program.  The folder holds PROGRAMS
 # programs (default 1000) of ROUTINES routines each (default 4), every
 # program with a SUB Center, so that --each numbers its clashes
-# (Center.bas, Center2.bas ... Cent1000.bas: a numbered name keeps 8 characters).  Each contender starts from an empty
-# output directory, and the two run in turn, ROUNDS rounds of RUNS runs
+# (Center.bas, Center2.bas ... Cent1000.bas: a numbered name keeps 8
+# characters).  Each contender starts from an empty output directory,
+# and the two run in turn, ROUNDS rounds of RUNS runs
 # (hyperfine); the figures are medians.  The batch form is timed:
 # standard input from /dev/null, standard output thrown away.
 #

@@ -2,6 +2,7 @@
 // batch form when there is none), runs the program and ends the process
 // the way the program ended: with its exit status, or by the signal that
 // ended it, the terminal restored in every case.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -404,7 +405,31 @@ int runKestrin(int argc, char** argv) {
 #endif
 }
 
+// A standard descriptor that the caller left closed (kestrin demo >&-)
+// is opened on /dev/null before anything else can take its number: else
+// the signal wake-up pipe, the output directory or a routine file would
+// become standard output or error, the names and messages would go into
+// it, and a run could wait for ever on its own pipe.  It is opened the
+// wrong way round (standard input for writing, output and error for
+// reading), so that using it fails as using a closed one does: a closed
+// standard output is still told, "standard output: Bad file descriptor".
+bool standardDescriptorsOpen() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = open("/dev/null", (fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) | O_NOCTTY);
+    if (opened != fd) {
+      if (opened >= 0) close(opened);
+      return false;
+    }
+  }
+  return true;
+}
+
 int main(int argc, char** argv) {
+  if (!standardDescriptorsOpen()) {
+    kestrin::writeMessageLine(stderr, std::string("/dev/null: ") + std::strerror(errno));
+    return 1;
+  }
   try {
     return runKestrin(argc, argv);
   } catch (const std::bad_alloc&) {

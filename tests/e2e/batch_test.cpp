@@ -196,6 +196,56 @@ TEST(BatchFormTest, OutputThatCannotBeWrittenFails) {
   }
 }
 
+// A standard descriptor that the caller closed (>&-, <&-, 2>&-) is taken
+// by nothing of the run: no routine file, directory or pipe of Kestrin's
+// own stands in for it.  A closed standard output is told as a failure of
+// standard output, and the run neither waits for ever on its own pipe nor
+// writes names or messages into a routine file.
+TEST(BatchFormTest, AClosedStandardDescriptorStandsForNothingElse) {
+  struct Case {
+    const char* redirections;
+    const char* args;
+    int status;
+    const char* out;  // out.txt, when standard output goes there
+    const char* err;  // err.txt, when standard error goes there
+  };
+  constexpr const char* kNames = "parts/ShowMenu.bas\nparts/PrintRep.bas\nparts/Balance#.bas\nparts/Max%.bas\n";
+  constexpr const char* kMissing = "kestrin: nothere.bas: does not exist in this directory\n";
+  const Case cases[] = {
+      {">&- 2>err.txt", "-o parts demo", 1, "", "kestrin: standard output: Bad file descriptor\n"},
+      {">&- 2>err.txt", "demo", 1, "", "kestrin: standard output: Bad file descriptor\n"},
+      {"<&- >out.txt 2>err.txt", "-o parts --each demo nothere", 1, kNames, kMissing},
+      {"2>&- >out.txt", "-o parts --each demo nothere", 1, kNames, ""},
+      {"<&- >&- 2>&-", "-o parts --each demo nothere", 1, "", ""},
+      {"<&- 2>&- >out.txt", "-o parts --each nothere demo", 1, kNames, ""},
+      {">&- 2>err.txt", "--version", 1, "", "kestrin: standard output: Bad file descriptor\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.args) + " " + c.redirections);
+    ScratchDirectory dir;
+    dir.copyDemo("demo.bas");
+    dir.write("out.txt", "");
+    dir.write("err.txt", "");
+    // timeout(1) ends a run that waits for ever (status 137).
+    const std::string command = "cd '" + dir.path().string() + "' && KESTRIN_SOUND=off timeout -s KILL 10 '" +
+                                KESTRIN_BINARY + "' " + c.args + " " + c.redirections;
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.status) << dir.read("err.txt");
+    EXPECT_EQ(dir.read("out.txt"), c.out);
+    EXPECT_EQ(dir.read("err.txt"), c.err);
+    if (std::string(c.args) == "--version") continue;
+    const std::string at = std::string(c.args).starts_with("-o") ? "parts/" : "";
+    for (const char* name : {"ShowMenu.bas", "PrintRep.bas", "Balance#.bas", "Max%.bas"}) {
+      ASSERT_TRUE(dir.exists(at + name)) << name;
+      const std::string text = dir.read(at + name);
+      EXPECT_TRUE(text.starts_with("'> ") && text.ends_with("<\r\n")) << name << ":\n" << text;
+      EXPECT_EQ(text.find("kestrin"), std::string::npos) << name << ":\n" << text;
+      EXPECT_EQ(text.find(".bas\n"), std::string::npos) << name << ":\n" << text;
+    }
+  }
+}
+
 // The way out that the refusal names: a link of an acceptable name.
 TEST(BatchFormTest, ALinkGivesARefusedFileAnAcceptableName) {
   ScratchDirectory dir;

@@ -8,10 +8,12 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 "$root/scripts/setup.sh"
-# A build of its own, without the tests, whose libraries need not be there.
+# A build of its own, without the tests, whose libraries need not be there:
+# both programs, the batch form kestrin and the terminal form it hands a
+# terminal over to (kestrin-terminal, beside it in a build directory).
 build="$root/build-demo"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTRIN_TESTS=OFF -DKESTRIN_BENCH=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target kestrin >/dev/null
+cmake --build "$build" -j"$(nproc)" --target kestrin kestrin-terminal >/dev/null
 
 demo="$root/demo-run"
 rm -rf "$demo"

@@ -298,6 +298,19 @@ int runKestrin(int argc, char** argv) {
   // be answered, so the batch form needs a file name.
   if (!onTerminal && kestrin::commandTailOf(args).empty()) {
     print(stderr, "kestrin: needs a terminal, or a source file name to extract (see kestrin --help)\n");
+#if !KESTRIN_TERMINAL_BY_EXEC
+    // On a terminal all the same: its type is one that cannot be drawn
+    // on (unset, dumb, or without a description here, as over ssh from a
+    // terminal whose description the host lacks).
+    if (!listing && isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1) {
+      const char* term = std::getenv("TERM");
+      kestrin::writeMessageLine(
+          stderr, (term == nullptr || term[0] == '\0' ? std::string("TERM is not set")
+                                                      : std::string("TERM=") + term) +
+                      ": a terminal type that Kestrin cannot draw on (no description of it here, or one "
+                      "without cursor addressing); set TERM to one it can, such as TERM=xterm-256color");
+    }
+#endif
     return 2;
   }
   if (!each) {

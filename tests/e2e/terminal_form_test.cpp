@@ -81,5 +81,44 @@ TEST(TerminalFormTest, AMissingTerminalFormIsToldAndNoOtherStarted) {
   EXPECT_FALSE(fs::exists(marker));
 }
 
+// On a terminal whose type cannot be drawn on (unset, dumb, one without
+// a description here), the menu cannot come up: the run says why, as
+// well as what it needs, and ends with status 2; a source name still
+// works as the batch form.
+TEST(TerminalFormTest, ATerminalTypeThatCannotBeDrawnOnIsNamed) {
+  struct Case {
+    const char* term;  // empty: TERM unset
+    const char* told;
+  };
+  for (const Case c : {Case{"dumb", "kestrin: TERM=dumb: a terminal type that Kestrin cannot draw on"},
+                       Case{"no-such-terminal", "kestrin: TERM=no-such-terminal: a terminal type"},
+                       Case{"", "kestrin: TERM is not set: a terminal type"}}) {
+    SCOPED_TRACE(c.term);
+    ScratchDirectory dir;
+    dir.copyDemo("demo.bas");
+    SessionOptions options;
+    options.dir = dir.path();
+    options.term = c.term;
+    if (c.term[0] == '\0') options.env["TERM"] = "";  // removed
+    PtySession s(options);
+    const auto end = s.waitForExit();
+    ASSERT_TRUE(end.has_value()) << s.screenDump();
+    EXPECT_EQ(end->status, 2);
+    EXPECT_NE(s.transcript().find("kestrin: needs a terminal, or a source file name"), std::string::npos)
+        << s.transcript();
+    EXPECT_NE(s.transcript().find(c.told), std::string::npos) << s.transcript();
+    EXPECT_NE(s.transcript().find("set TERM to one it can, such as TERM=xterm-256color"), std::string::npos)
+        << s.transcript();
+
+    options.args = {"demo"};
+    PtySession extraction(options);
+    const auto extracted = extraction.waitForExit();
+    ASSERT_TRUE(extracted.has_value()) << extraction.screenDump();
+    EXPECT_EQ(extracted->status, 0) << extraction.transcript();
+    EXPECT_EQ(extraction.transcript().find("TERM"), std::string::npos) << extraction.transcript();
+    EXPECT_TRUE(dir.exists("ShowMenu.bas"));
+  }
+}
+
 }  // namespace
 }  // namespace kestrin::e2e

@@ -10,7 +10,7 @@
 # test program's run as an unprivileged user apart, by its own tests),
 # and last why tests were skipped:
 #   steps: N ok, N failed
-#   tests of the normal build: N passed, N failed, N skipped; as nobody: ...
+#   tests of the normal build: N passed, N failed, N skipped; its unit tests as nobody: ...
 #   skipped: N as root (run as nobody), N under the sanitizers
 # A build that fails ends the testing of that build: its test steps are
 # not run (never on what an earlier build left) and count as failed.  The

@@ -48,12 +48,12 @@ constexpr option kLongOptions[] = {
 // The refusals of options that are each well formed but do not make a
 // run together.
 std::string refusedCombination(const Options& options) {
-  // A tail of blanks is no tail.
   // The names of --files0-from are the sources: no operand may be given
   // beside them, as wc and du have it.
   if (options.sourceList && !options.tail.empty())
     return "extra operand '" + options.tail.front() +
            "': source operands cannot be combined with --files0-from";
+  // A tail of blanks is no tail.
   if (options.listForScripts && commandTailOf(options.tail).empty() && !options.sourceList)
     return "option '--list' needs a source name";
   if (options.each && options.tail.empty() && !options.sourceList)

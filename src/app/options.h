@@ -29,7 +29,8 @@
 // argument beginning with "-" is refused: no source name can begin with
 // one, and a routine name that does is given after "--" (or after a
 // slash, as "/-name").  --list or --each without the source they need,
-// and --modules without -o, are refused here too.
+// and --modules without -o, without a source or with a routine name, are
+// refused here too.
 #pragma once
 
 #include <optional>

@@ -1,7 +1,10 @@
-// Kestrin's entry point: chooses the devices (a real terminal, or the
-// batch form when there is none), runs the program and ends the process
-// the way the program ended: with its exit status, or by the signal that
-// ended it, the terminal restored in every case.
+// Kestrin's entry point, built as two programs: kestrin-terminal, the
+// whole program, and kestrin, the batch form alone, which hands a
+// terminal over to kestrin-terminal (startTerminalForm below).  It
+// chooses the devices (a real terminal, or the batch form when there is
+// none), runs the program and ends the process the way the program
+// ended: with its exit status, or by the signal that ended it, the
+// terminal restored in every case.
 #include <fcntl.h>
 #include <unistd.h>
 

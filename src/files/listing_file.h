@@ -1,7 +1,7 @@
 // The listing of the current directory from which the list of BASIC
 // sources is taken (its names read by Folder::regularFileNames), a DOS
-// "dir" listing made by Kestrin itself and held in memory: nothing is written into the directory, so one that may only be
-// read is listed too.
+// "dir" listing made by Kestrin itself and held in memory: nothing is
+// written into the directory, so one that may only be read is listed too.
 //
 // Layout of its lines, as the reading side expects them: the name in
 // columns 1 to 8 and the extension in columns 10 to 12, each left-aligned

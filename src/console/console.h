@@ -80,6 +80,13 @@ class Console final : public ProgramHooks {
     if (interactive_ && unflushed_) changed();
   }
 
+  // Brings the display up to date at once, for work about to wait without
+  // any console operation (another run's hold of the output directory).
+  void showNow() {
+    watchSignals();
+    if (interactive_) flushDisplay();
+  }
+
   bool isMonochrome() const { return monochrome_; }
   bool isInteractive() const { return interactive_; }
 

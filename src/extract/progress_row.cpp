@@ -38,6 +38,29 @@ void showProcessing(Program& program, const std::string& name) {
   console.printLine(text);
 }
 
+void showWaitingForDirectory(Program& program) {
+  Console& console = program.console;
+  if (!console.isInteractive()) return;
+  constexpr std::string_view kWaiting = "Waiting for another run to finish writing into ";
+  const std::string dir = program.files.output().shown("");
+  std::string text(kWaiting);
+  text += dir.empty() ? std::string("this directory") : shownSourceName(dir, Screen::kCols - kWaiting.size() - 1);
+  const bool colour = program.state.displayMode == "C";
+  if (colour) console.setColor(14);
+  console.locate(kProgressRow + 1, 1);
+  console.printLine(text);
+  console.showNow();
+}
+
+void clearWaitingForDirectory(Program& program) {
+  Console& console = program.console;
+  if (!console.isInteractive()) return;
+  console.locate(kProgressRow + 1, 1);
+  console.printLine(std::string(Screen::kCols, ' '));
+  if (program.state.displayMode == "C") console.setColor(10);
+  console.locate(kProgressRow + 1, 1);
+}
+
 void drawProgressDotAnew(Console& console, int colour, int column) {
   console.setColor(colour);
   console.locate(kProgressRow, column);

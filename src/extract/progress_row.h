@@ -34,6 +34,14 @@ std::string progressLabel(const Program& program, const std::string& name);
 // (colour 10 on a colour display).
 void showProcessing(Program& program, const std::string& name);
 
+// Row 19 while another run holds the output directory: "Waiting for
+// another run to finish writing into DIR" (this directory for the current
+// one), shown at once; on the screen only, for the batch form waits
+// quietly as flock(1) does.  The clearing leaves the cursor and colour as
+// showProcessing left them.
+void showWaitingForDirectory(Program& program);
+void clearWaitingForDirectory(Program& program);
+
 // The dot in `colour` at `column` of the progress row, drawn in full.
 void drawProgressDotAnew(Console& console, int colour, int column);
 

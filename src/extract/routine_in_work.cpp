@@ -30,8 +30,14 @@ ChannelFile beginExtraction(Program& program, ExtractionRecord& record, const st
   // Another run's extraction into the same directory is waited for, so
   // that no routine file is written by two runs at once; the directory
   // is let go once this source's routine files are all closed (or, should
-  // the work fail, once the end has stored them).
-  program.files.holdOutputDirectory();
+  // the work fail, once the end has stored them).  On the screen a wait
+  // says what it waits for, and goes once the directory is held.
+  bool waited = false;
+  program.files.holdOutputDirectory([&program, &waited] {
+    waited = true;
+    showWaitingForDirectory(program);
+  });
+  if (waited) clearWaitingForDirectory(program);
   return openSourceForRoutines(program, record, name, shape);
 }
 

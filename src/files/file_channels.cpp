@@ -396,10 +396,10 @@ LineEnd FileChannels::lineEndOf(std::int16_t channel) const {
   refuseReading(channel);
 }
 
-void FileChannels::holdOutputDirectory() {
+void FileChannels::holdOutputDirectory(const std::function<void()>& waiting) {
   // An ending signal ends the wait; any other goes on waiting.
   ProgramHooks& hooks = impl_->hooks;
-  output().hold([&hooks] { hooks.checkEndSignal(); });
+  output().hold([&hooks] { hooks.checkEndSignal(); }, waiting);
 }
 
 void FileChannels::releaseOutputDirectory() { output().letGo(); }

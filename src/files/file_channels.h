@@ -129,8 +129,9 @@ class FileChannels {
   // cannot be held is written as before.  Every extraction holds it so;
   // the listing for scripts, which writes nothing, never does.  Should
   // descriptors run out while it is held, the current directory's hold
-  // gives its own back and the run goes on unheld.
-  void holdOutputDirectory();
+  // gives its own back and the run goes on unheld.  `waiting`, when
+  // given, is called once before a wait for another run's hold.
+  void holdOutputDirectory(const std::function<void()>& waiting = {});
   void releaseOutputDirectory();
 
  private:

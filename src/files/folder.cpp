@@ -151,7 +151,7 @@ Folder::~Folder() {
   if (fd_ >= 0) disk_.close(fd_);
 }
 
-bool Folder::hold(const std::function<void()>& interrupted) {
+bool Folder::hold(const std::function<void()>& interrupted, const std::function<void()>& waiting) {
   if (held_) return true;
   if (fd_ == -1 || holdGivenBack_) return false;
   if (holdFd_ < 0) {
@@ -170,6 +170,7 @@ bool Folder::hold(const std::function<void()>& interrupted) {
   // run works under that hold, which is not its own to let go.  Waited
   // for, it would never come.
   if (errno == EWOULDBLOCK && heldThroughGivenDescriptor()) return held_ = heldForUs_ = true;
+  if (waiting) waiting();
   for (;;) {
     if (disk_.flock(holdFd_, LOCK_EX) == 0) return held_ = true;
     if (errno != EINTR) return false;

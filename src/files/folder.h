@@ -202,8 +202,9 @@ class Folder {
   // cannot be held (missing, a file system without locks, no descriptor
   // left): the caller goes on unheld.  A directory held already through
   // a descriptor the process was given (flock DIR kestrin -o DIR ...)
-  // counts as held, and letGo leaves that hold to its owner.
-  bool hold(const std::function<void()>& interrupted);
+  // counts as held, and letGo leaves that hold to its owner.  `waiting`,
+  // when given, is called once before a wait for another process's hold.
+  bool hold(const std::function<void()>& interrupted, const std::function<void()>& waiting = {});
   void letGo();
   // Gives back the descriptor of the current directory's hold, letting go
   // of it, when descriptors have run out: true when there was one, so

@@ -2,6 +2,8 @@
 // work (xargs, one program after the other, runs at once into one
 // directory, a list of thousands of names) keeps every routine, whole,
 // while a program split again refreshes its own routine files.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -269,6 +271,37 @@ TEST(RunsAtOnce, ARunWaitsForTheOneWritingItsDirectory) {
   EXPECT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(second.status, 0) << second.err;
   EXPECT_EQ(routineFilesUnder(dir.path() / "parts"), routinesOf(1, 40));
+}
+
+// On a terminal, a run that waits for another run's hold of its output
+// directory says so on the screen at once (instead of a screen left
+// blank while it waits), and the words go once the directory is its own.
+TEST(RunsAtOnce, ARunOnATerminalSaysWhatItWaitsFor) {
+  for (const bool current : {false, true}) {
+    SCOPED_TRACE(current ? "the current directory" : "-o parts");
+    ScratchDirectory dir;
+    dir.write("p1.bas", program(1));
+    fs::create_directories(dir.path() / "parts");
+    // The other run's hold: this test's own.
+    const int other = open((dir.path() / (current ? "." : "parts")).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX), 0);
+    SessionOptions options;
+    options.dir = dir.path();
+    options.args = current ? std::vector<std::string>{"p1"} : std::vector<std::string>{"-o", "parts", "p1"};
+    PtySession s(options);
+    const std::string words = current ? "Waiting for another run to finish writing into this directory"
+                                      : "Waiting for another run to finish writing into parts/";
+    EXPECT_TRUE(s.waitForText(19, 1, words)) << s.screenDump();
+    EXPECT_TRUE(s.text(18, 1, 19) == "Processing p1.bas  ") << s.screenDump();
+    flock(other, LOCK_UN);
+    close(other);
+    EXPECT_TRUE(s.waitUntil([&] { return s.rowText(19).find("Waiting") == std::string::npos; })) << s.screenDump();
+    const auto end = s.waitForExit();
+    ASSERT_TRUE(end.has_value()) << s.screenDump();
+    EXPECT_EQ(end->status, 0);
+    EXPECT_EQ(routineFilesUnder(dir.path() / (current ? "." : "parts")), routinesOf(1));
+  }
 }
 
 // A script that keeps other runs out by holding the output directory

@@ -17,7 +17,24 @@ void ExtractionRecord::recordSource(FileIdentity source) { files_.insert(source)
 
 void ExtractionRecord::recordSource(FileIdentity source, std::string canonicalPath) {
   files_.insert(source);
+  // This source's own numbered routine files that earlier sources of the
+  // run passed over are tried again, not jumped over.
+  if (const auto own = passedOver_.find(canonicalPath); own != passedOver_.end()) {
+    for (const auto& [key, number] : own->second) {
+      const auto known = nextNumber_.find(key);
+      if (known != nextNumber_.end() && known->second > number) known->second = number;
+    }
+    passedOver_.erase(own);
+  }
   provenance_ = Provenance{Provenance::Kind::kSource, std::move(canonicalPath)};
+}
+
+void ExtractionRecord::keepPassedOver(std::string_view bareName, int number, TextEncoding encoding) {
+  if (!passedOverFor_) return;
+  if (scope_ == Scope::kWholeRun && passedOverFor_->kind == Provenance::Kind::kSource &&
+      !passedOverFor_->path.empty())
+    passedOver_[passedOverFor_->path].emplace_back(numberKey(bareName, number, encoding), number);
+  passedOverFor_.reset();
 }
 
 bool ExtractionRecord::isTaken(std::string_view fileName) const {

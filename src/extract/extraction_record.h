@@ -3,10 +3,13 @@
 // file written earlier in the same extraction, whatever name reaches it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "files/file_channels.h"
 
@@ -60,6 +63,19 @@ class ExtractionRecord {
   void recordNumberUsed(std::string_view bareName, int number,
                         TextEncoding encoding = TextEncoding::kBytes);
 
+  // A name passed over because its routine file records another source
+  // (`theirs`): within the whole run the numbers known to be taken are
+  // kept for every source, but such a name is that other source's own,
+  // to be refreshed.  notePassedOver says why the last name tried was
+  // passed over; keepPassedOver then keeps the numbered name just tried
+  // (its bare name, number, encoding) for that source, and
+  // forgetPassedOver drops the note (a name without a number).  When
+  // the run comes to that source (recordSource), the numbers known to be
+  // taken go back to below its own.
+  void notePassedOver(const Provenance& theirs) { passedOverFor_ = theirs; }
+  void keepPassedOver(std::string_view bareName, int number, TextEncoding encoding);
+  void forgetPassedOver() { passedOverFor_.reset(); }
+
  private:
   Scope scope_;
   std::string source_;  // folded
@@ -76,6 +92,10 @@ class ExtractionRecord {
   // numbered names and the width of their numbers.
   static std::string numberKey(std::string_view bareName, int number, TextEncoding encoding);
   std::unordered_map<std::string, int> nextNumber_;
+  // The numbered names passed over for the sources they record, by the
+  // record's path: the numbers' common part (numberKey) and the number.
+  std::optional<Provenance> passedOverFor_;
+  std::unordered_map<std::string, std::vector<std::pair<std::string, int>>> passedOver_;
 };
 
 }  // namespace kestrin

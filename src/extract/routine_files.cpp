@@ -72,7 +72,7 @@ constexpr Stretches kFunctionStretches{trap_line::kFunctionName, trap_line::kFun
 // file of an earlier extraction of this source, or one that records no
 // source (older, copied, or on a file system that keeps no records), may
 // be replaced.
-bool isInTheWay(const ExtractionRecord& record, const std::optional<FileFacts>& facts) {
+bool isInTheWay(ExtractionRecord& record, const std::optional<FileFacts>& facts) {
   if (!facts) return false;
   if (facts->kind != FileFacts::Kind::Regular || facts->links != 1) return true;
   if (record.isTaken(facts->identity) || !facts->writable) return true;
@@ -80,13 +80,15 @@ bool isInTheWay(const ExtractionRecord& record, const std::optional<FileFacts>& 
   if (!beginsWithHeaderMark(facts->head)) return true;
   // Byte for byte: an unknown source of our own (its path not found)
   // claims no file that records one.
-  return facts->record && (record.provenance().path.empty() || *facts->record != record.provenance());
+  const bool another = facts->record && (record.provenance().path.empty() || *facts->record != record.provenance());
+  if (another) record.notePassedOver(*facts->record);
+  return another;
 }
 
 // Opens the routine file at `fileName` on state.outputChannel, with the
 // line ends of the source, unless something there is in the way (or the
 // name is the source's or one this extraction wrote): nothing then.
-std::optional<ChannelFile> openUnlessInTheWay(Program& program, const ExtractionRecord& record,
+std::optional<ChannelFile> openUnlessInTheWay(Program& program, ExtractionRecord& record,
                                               const std::string& fileName) {
   if (record.isTaken(fileName)) return std::nullopt;
   FileChannels& files = program.files;
@@ -109,6 +111,7 @@ void takeFirstFreeName(Program& program, ExtractionRecord& record, Takes takes) 
   const std::string stem = routineFileStem(state.outputName, encoding);
   makeOutputName(program);
   if (takes(state.outputName)) return;
+  record.forgetPassedOver();
   for (int number = record.firstNumberFor(stem, 2, encoding);;
        number = record.firstNumberFor(stem, number + 1, encoding)) {
     state.outputName = numberedName(stem, number, encoding) + ".bas";
@@ -116,6 +119,7 @@ void takeFirstFreeName(Program& program, ExtractionRecord& record, Takes takes) 
       record.recordNumberUsed(stem, number, encoding);
       return;
     }
+    record.keepPassedOver(stem, number, encoding);
   }
 }
 

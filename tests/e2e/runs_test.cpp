@@ -273,6 +273,62 @@ TEST(RunsAtOnce, ARunWaitsForTheOneWritingItsDirectory) {
   EXPECT_EQ(routineFilesUnder(dir.path() / "parts"), routinesOf(1, 40));
 }
 
+// A run of several sources again, its sources in another order or with
+// a source added among them: every routine file is refreshed by its own
+// source, whatever number it has, and no new numbered file is made (an
+// earlier source of the run that passed over another source's file did
+// not make the run jump over it for that source too).  --list --each
+// names the same files beforehand.
+TEST(EachOverItsSources, AgainInAnotherOrderRefreshesEachSourcesOwnFiles) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> before;  // the run before
+    std::vector<std::string> again;
+    std::vector<std::string> files;   // Center.bas, Center2.bas, ... : whose
+  };
+  const Case cases[] = {
+      {"Reversed", {"a.bas", "b.bas", "c.bas"}, {"c.bas", "b.bas", "a.bas"}, {"a", "b", "c"}},
+      {"OneAdded", {"a.bas", "c.bas"}, {"a.bas", "b.bas", "c.bas"}, {"a", "c", "b"}},
+      {"OneAddedFirst", {"b.bas", "c.bas"}, {"a.bas", "b.bas", "c.bas"}, {"b", "c", "a"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir;
+    for (const char* n : {"a", "b", "c"})
+      dir.write(std::string(n) + ".bas", std::string("SUB Center\r\n  PRINT \"") + n + "\"\r\nEND SUB\r\n");
+    std::vector<std::string> args = {"--each", "-o", "parts"};
+    std::vector<std::string> before = args;
+    before.insert(before.end(), c.before.begin(), c.before.end());
+    ASSERT_EQ(runBatch(dir.path(), before).status, 0);
+    std::vector<std::string> again = args;
+    again.insert(again.end(), c.again.begin(), c.again.end());
+    std::vector<std::string> list = {"--list"};
+    list.insert(list.end(), again.begin(), again.end());
+    const BatchRun listed = runBatch(dir.path(), list);
+    const BatchRun run = runBatch(dir.path(), again);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::string names;
+    for (std::size_t at = 0; at < listed.out.size();) {
+      const std::size_t end = listed.out.find('\n', at);
+      const std::string line = listed.out.substr(at, end - at);
+      names += line.substr(line.find("parts/")).substr(0, line.find('\t', line.find("parts/")) - line.find("parts/")) + "\n";
+      at = end + 1;
+    }
+    EXPECT_EQ(run.out, names) << "--list --each named others";
+    std::size_t count = 0;
+    for (const auto& entry : fs::directory_iterator(dir.path() / "parts")) {
+      (void)entry;
+      ++count;
+    }
+    EXPECT_EQ(count, c.files.size());
+    for (std::size_t i = 0; i < c.files.size(); ++i) {
+      const std::string file = "parts/Center" + (i == 0 ? std::string() : std::to_string(i + 1)) + ".bas";
+      ASSERT_TRUE(dir.exists(file)) << file;
+      EXPECT_NE(dir.read(file).find("PRINT \"" + c.files[i] + "\""), std::string::npos) << file << ":\n" << dir.read(file);
+    }
+  }
+}
+
 // On a terminal, a run that waits for another run's hold of its output
 // directory says so on the screen at once (instead of a screen left
 // blank while it waits), and the words go once the directory is its own.

@@ -42,6 +42,10 @@ Terminal::Terminal(Clock& clock, SignalWatch& signals, bool noColor, std::FILE* 
   // ncurses sets the terminal's modes through its output side; so do we.
   if (tcgetattr(outFd_, &saved_) != 0) throw std::runtime_error("not a terminal");
   useUtf8Characters();
+  // The window's size as the terminal driver tells it, as after a resize:
+  // LINES and COLUMNS left in the environment (by a shell or a script,
+  // from another window) count only where the driver tells none.
+  use_tioctl(TRUE);
   screen_ = newterm(termName, out, in);
   if (screen_ == nullptr) {
     // ncurses does not keep the reason; the one it would have met first,

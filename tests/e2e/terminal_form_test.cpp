@@ -81,6 +81,22 @@ TEST(TerminalFormTest, AMissingTerminalFormIsToldAndNoOtherStarted) {
   EXPECT_FALSE(fs::exists(marker));
 }
 
+// LINES and COLUMNS left in the environment from another window do not
+// count where the terminal tells its size: the menu comes up in an 80 x 25
+// window whatever they say.
+TEST(TerminalFormTest, TheWindowsOwnSizeCountsOverLinesAndColumns) {
+  for (const auto& [lines, columns] : {std::pair{"10", "40"}, std::pair{"50", "132"}}) {
+    SCOPED_TRACE(std::string(lines) + " x " + columns);
+    ScratchDirectory dir;
+    SessionOptions options;
+    options.dir = dir.path();
+    options.env["LINES"] = lines;
+    options.env["COLUMNS"] = columns;
+    PtySession s(options);
+    EXPECT_TRUE(quitAtTheMenu(s)) << s.screenDump();
+  }
+}
+
 // On a terminal whose type cannot be drawn on (unset, dumb, one without
 // a description here), the menu cannot come up: the run says why, as
 // well as what it needs, and ends with status 2; a source name still

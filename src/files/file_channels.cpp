@@ -91,9 +91,13 @@ class FileSource : public ByteSource {
   std::optional<MappedFile> mapped_;
 };
 
-// Sources of this length and more are mapped; shorter ones are read into
-// a block of their own size, which costs less than a mapping.
-constexpr std::int64_t kMapFrom = 1024 * 1024;
+// Sources of this length and more are mapped.  A shorter one is read
+// into a block of its own size, taken from the heap, in one read(): a
+// mapping costs more system calls than that saves.  From here on the
+// block would be a mapping of its own (the C library maps blocks this
+// large) and its bytes a copy: 256 KB mapped ran in 0.84 x the time read,
+// 64 KB in 0.95 x (a whole run, medians of 40).
+constexpr std::int64_t kMapFrom = 128 * 1024;
 
 // One open channel.  It owns its file descriptor; the reader or the
 // writer works on it.

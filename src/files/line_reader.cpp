@@ -172,11 +172,13 @@ bool LineReader::refill() {
 
 bool LineReader::nextWindow() {
   // The text stands whole in the block: each window of it is taken where
-  // it stands, and the bytes before it stay as they are (a writer may
-  // hold them until the reader goes).  Its NULs are dropped in place,
-  // from the first one that the reading meets on (cleanWindow): a text
-  // without them is looked at once, by the line search alone.
+  // it stands, its NULs dropped in place, from the first one that the
+  // reading meets on (cleanWindow): a text without them is looked at
+  // once, by the line search alone.  As for a block read again, the
+  // watcher is told first: the source may let go of the windows before
+  // (the memory they take stays that of a window or two).
   if (end_ > windowStart_) lastByte_ = block_[end_ - 1];
+  endBlock();
   std::size_t at = nextWindow_;
   std::size_t size = std::min(blockSize_, wholeSize_ - at);
   // The byte order mark is no part of the text: the first window holds

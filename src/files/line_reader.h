@@ -57,9 +57,10 @@ class ByteSource {
   // come by read().
   virtual std::span<char> wholeText() { return {}; }
   // Called before the window of `size` bytes from `at` on of the whole
-  // text is read, and once more at its end (`size` 0): throws, as a
-  // failed read does, when the text in memory can no longer be trusted
-  // (the file was cut short meanwhile).
+  // text is read, and once more at its end (`size` 0): the bytes before
+  // `at` are no longer needed.  Throws, as a failed read does, when the
+  // text in memory can no longer be trusted (the file was cut short
+  // meanwhile).
   virtual void nextWindow(std::size_t at, std::size_t size) { (void)at, (void)size; }
   // Throws as nextWindow does when the whole text in memory can no longer
   // be trusted, for a writer about to send bytes of it to a file;
@@ -80,9 +81,8 @@ class LineReader {
   static constexpr std::size_t kDefaultBlock = 1024 * 1024;
 
   // `blockSize`: the block read into; when the source holds its whole
-  // text in memory, the window read of it at a time instead (no block:
-  // every line stands where the text does, and stays there while the
-  // reader lives).
+  // text in memory, the window read of it at a time instead (no block of
+  // its own: every line stands where the text does).
   explicit LineReader(ByteSource& source,
                       std::size_t blockSize = kDefaultBlock);
   // The block for a text of `size` bytes (below 0: not known): one byte
@@ -144,9 +144,8 @@ class LineReader {
     return stop[0] == kCr && stop[1] == kLf ? line.size() + 2 : 0;
   }
   // `watcher` is told before the block is filled again or goes away
-  // (once; it asks again for the next block).  A block that is the
-  // source's whole text is never filled again: it is told only when the
-  // reader goes.  A watcher already there
+  // (once; it asks again for the next block); in a source's whole text,
+  // before the next window is taken.  A watcher already there
   // is told at once.
   void watchBlock(BlockWatcher& watcher) {
     if (watcher_ != nullptr && watcher_ != &watcher) endBlock();

@@ -109,8 +109,13 @@ MappedFile::~MappedFile() {
 void MappedFile::prepare(std::size_t at, std::size_t size) {
   // Whole pages; past the file's end (cut short) the call fails, and
   // the reading finds it.
+  if (at_ == nullptr) return;
   const std::size_t start = at / gPageSize * gPageSize;
-  if (at_ != nullptr && size > 0) madvise(at_ + start, at + size - start, MADV_POPULATE_READ);
+  if (start > letGo_) {
+    madvise(at_ + letGo_, start - letGo_, MADV_DONTNEED);
+    letGo_ = start;
+  }
+  if (size > 0) madvise(at_ + start, at + size - start, MADV_POPULATE_READ);
 }
 
 bool MappedFile::cutShort() const { return at_ != nullptr && gGuarded[slot_].cut != 0; }

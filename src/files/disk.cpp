@@ -74,7 +74,7 @@ class SystemDisk : public Disk {
     return ::write(fd, from, count);
   }
   void* mapPrivate(int fd, std::size_t size) override {
-    return ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+    return ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
   }
   int unmap(void* at, std::size_t size) override { return ::munmap(at, size); }
   ssize_t writev(int fd, const struct iovec* pieces, int count) override {

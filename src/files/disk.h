@@ -62,9 +62,8 @@ class Disk {
   // leave it to write(), which this does piece by piece.
   virtual ssize_t writev(int fd, const struct iovec* pieces, int count);
   virtual int close(int fd) = 0;
-  // mmap(2) of the first `size` bytes of the file open on `fd`, private
-  // to the program (MAP_PRIVATE: its writes go to its own copy of a page,
-  // never to the file), readable and writable; MAP_FAILED on failure.
+  // mmap(2) of the first `size` bytes of the file open on `fd`, read
+  // only (PROT_READ, MAP_PRIVATE); MAP_FAILED on failure.
   // A disk that maps nothing (a test's, by default) fails with ENODEV, and
   // the file is then read by read().
   virtual void* mapPrivate(int fd, std::size_t size);

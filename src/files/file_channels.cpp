@@ -35,7 +35,7 @@ class FileSource : public ByteSource {
   // Maps the file's first `size` bytes, for the reader to take them from
   // there; the file is read by read() when the system maps nothing.
   void map(std::size_t size) { mapped_.emplace(disk_, fd_, size); }
-  std::span<char> wholeText() override { return mapped_ ? mapped_->text() : std::span<char>(); }
+  std::span<const char> wholeText() override { return mapped_ ? mapped_->text() : std::span<const char>(); }
   void nextWindow(std::size_t at, std::size_t size) override {
     hooks_.checkEndSignal();
     checkWholeText(size == 0);

@@ -19,9 +19,9 @@ bool isLineByte(char c) { return c == 13 || c == 10 || c == 0; }
 
 LineReader::LineReader(ByteSource& source, std::size_t blockSize)
     : source_(source), blockSize_(blockSize == 0 ? 1 : blockSize) {
-  const std::span<char> whole = source_.wholeText();
+  const std::span<const char> whole = source_.wholeText();
   if (!whole.empty()) {
-    block_ = whole.data();
+    whole_ = block_ = whole.data();
     wholeSize_ = whole.size();
     return;
   }
@@ -149,7 +149,7 @@ bool LineReader::refill() {
   for (;;) {
     const std::size_t at = end_ < blockSize_ ? end_ : 0;
     if (at == 0) endBlock();
-    std::size_t got = source_.read(block_ + at, blockSize_ - at);
+    std::size_t got = source_.read(ownBlock_.get() + at, blockSize_ - at);
     if (got == 0) {
       exhausted_ = true;
       pos_ = end_ = at;
@@ -160,7 +160,7 @@ bool LineReader::refill() {
       got = dropByteOrderMark(got);
       if (got == 0) continue;  // the mark alone: the text begins in the next bytes
     }
-    const std::size_t kept = dropNuls(block_ + at, got, lastByte_);
+    const std::size_t kept = dropNuls(ownBlock_.get() + at, got, lastByte_);
     pos_ = at;
     end_ = at + kept;
     if (kept > 0) {
@@ -171,14 +171,16 @@ bool LineReader::refill() {
 }
 
 bool LineReader::nextWindow() {
-  // The text stands whole in the block: each window of it is taken where
-  // it stands, its NULs dropped in place, from the first one that the
-  // reading meets on (cleanWindow): a text without them is looked at
-  // once, by the line search alone.  As for a block read again, the
-  // watcher is told first: the source may let go of the windows before
-  // (the memory they take stays that of a window or two).
+  // The text stands whole in memory: each window of it is read where it
+  // stands, and a text without NULs is looked at once, by the line search
+  // alone; from the first NUL that the reading meets on, the rest of the
+  // window is read from a block of the reader's own, its NULs dropped
+  // (cleanWindow).  As for a block read again, the watcher is told first:
+  // the source may let go of the windows before (the memory they take
+  // stays that of a window or two).
   if (end_ > windowStart_) lastByte_ = block_[end_ - 1];
   endBlock();
+  block_ = whole_;
   std::size_t at = nextWindow_;
   std::size_t size = std::min(blockSize_, wholeSize_ - at);
   // The byte order mark is no part of the text: the first window holds
@@ -211,12 +213,20 @@ void LineReader::cleanWindow() {
   // text's byte before it is the window's, or the last of the window
   // before.
   const char before = pos_ > windowStart_ ? block_[pos_ - 1] : lastByte_;
-  end_ = pos_ + dropNuls(block_ + pos_, end_ - pos_, before);
+  // The text in memory is not changed (the file's pages stay the
+  // system's): the rest of the window is copied, then its NULs dropped.
+  // The lines before stay where they are, for a writer that holds them.
+  const std::size_t rest = end_ - pos_;
+  if (!ownBlock_) ownBlock_ = std::make_unique_for_overwrite<char[]>(blockSize_);
+  std::memcpy(ownBlock_.get(), block_ + pos_, rest);
+  block_ = ownBlock_.get();
+  windowStart_ = pos_ = 0;
+  end_ = dropNuls(ownBlock_.get(), rest, before);
   windowClean_ = true;
 }
 
 std::size_t LineReader::dropByteOrderMark(std::size_t got) {
-  char* const block = block_;
+  char* const block = ownBlock_.get();
   const std::size_t room = std::max(blockSize_, kMark.size());
   // The first bytes may come in pieces: while they may still be the
   // mark's beginning, more are read behind them.

@@ -52,10 +52,9 @@ class ByteSource {
   // at the end of the bytes.  Failures throw BasicError.
   virtual std::size_t read(char* into, std::size_t capacity) = 0;
   // The whole text already in memory (the file mapped), which the reader
-  // reads in place, a window at a time, instead of calling read(), and
-  // may change in place (it drops NUL bytes there).  Empty when the bytes
-  // come by read().
-  virtual std::span<char> wholeText() { return {}; }
+  // reads where it stands, a window at a time, instead of calling read(),
+  // and never changes.  Empty when the bytes come by read().
+  virtual std::span<const char> wholeText() { return {}; }
   // Called before the window of `size` bytes from `at` on of the whole
   // text is read, and once more at its end (`size` 0): the bytes before
   // `at` are no longer needed.  Throws, as a failed read does, when the
@@ -196,7 +195,8 @@ class LineReader {
   bool refill();
   // refill for a source whose whole text is the block.
   bool nextWindow();
-  // Drops the NULs of the window from pos_ on, where the first stands.
+  // Drops the NULs of the window from pos_ on, where the first stands,
+  // into ownBlock_, which the reading goes on in.
   void cleanWindow();
   // The first `got` bytes of the text, in the block, without the byte
   // order mark (more are read while they may be its beginning); how many
@@ -221,16 +221,18 @@ class LineReader {
   ByteSource& source_;
   BlockWatcher* watcher_ = nullptr;
   std::size_t blockSize_;
-  // The block: ownBlock_'s, or the source's whole text.  Left
-  // uninitialised: a channel touches only as much of it as it uses.
+  // The block read into (for a whole text: a window's rest, its NULs
+  // dropped), left uninitialised: a channel touches only as much of it as
+  // it uses.  What the reading reads: ownBlock_'s, or the whole text.
   std::unique_ptr<char[]> ownBlock_;
-  char* block_;
+  const char* block_;
+  const char* whole_ = nullptr;
   // The whole text's size, when the block is the source's whole text
   // (0: it is not), and where its next window begins.
   std::size_t wholeSize_ = 0;
   std::size_t nextWindow_ = 0;
-  // Where the window in work begins, and whether its NULs are dropped
-  // (a block read is cleaned as it arrives).
+  // Where the window in work begins in block_, and whether its NULs are
+  // dropped (a block read is cleaned as it arrives).
   std::size_t windowStart_ = 0;
   bool windowClean_ = true;
   std::size_t pos_ = 0;

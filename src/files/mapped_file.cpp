@@ -37,7 +37,7 @@ extern "C" void onBusError(int signal, siginfo_t* info, void* context) {
     // Zero pages from the faulting one to the mapping's end: the
     // instruction that faulted reads a zero when it runs again.
     char* const page = begin + (static_cast<std::size_t>(fault - begin) / gPageSize) * gPageSize;
-    void* const zeros = mmap(page, static_cast<std::size_t>(begin + guarded.size - page), PROT_READ | PROT_WRITE,
+    void* const zeros = mmap(page, static_cast<std::size_t>(begin + guarded.size - page), PROT_READ,
                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
     if (zeros == MAP_FAILED) break;
     guarded.cut = 1;

@@ -1,8 +1,6 @@
-// MappedFile: the first bytes of a regular file mapped into memory, for a
-// reader that takes the text from there instead of copying it out of the
-// system with read().  The mapping is private (MAP_PRIVATE): the reader
-// may change its bytes in place (it drops NULs there), which changes its
-// own copy of a page and never the file.
+// MappedFile: the first bytes of a regular file mapped into memory, read
+// only and private to the program, for a reader that takes the text from
+// there instead of copying it out of the system with read().
 //
 // Another program may cut the file short while it is mapped.  The pages
 // past the new end are then gone, and touching one raises SIGBUS, which
@@ -36,7 +34,7 @@ class MappedFile {
   MappedFile& operator=(const MappedFile&) = delete;
 
   // The mapped bytes; empty when nothing is mapped.
-  std::span<char> text() const { return {at_, at_ == nullptr ? 0 : size_}; }
+  std::span<const char> text() const { return {at_, at_ == nullptr ? 0 : size_}; }
   // The `size` bytes from `at` on are about to be read: their pages are
   // put in place at once (the system reads the file ahead), instead of
   // a fault for each few of them as they are touched.

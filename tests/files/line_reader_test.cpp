@@ -16,8 +16,7 @@ namespace {
 using testing::PieceSource;
 
 // A text that stands whole in memory, as a mapped file does: the reader
-// reads it in place, a window at a time (its own copy, which the reader
-// may change).
+// reads it where it stands, a window at a time.
 class WholeSource : public ByteSource {
  public:
   explicit WholeSource(std::string_view bytes) : bytes_(bytes) {}
@@ -26,7 +25,7 @@ class WholeSource : public ByteSource {
     EXPECT_TRUE(bytes_.empty()) << "read() of a text that stands whole in memory";
     return 0;
   }
-  std::span<char> wholeText() override { return {bytes_.data(), bytes_.size()}; }
+  std::span<const char> wholeText() override { return {bytes_.data(), bytes_.size()}; }
   void nextWindow(std::size_t at, std::size_t size) override {
     EXPECT_EQ(at, next_);
     next_ = at + size;

@@ -119,7 +119,7 @@ void LineWriter::writePieces(LineReader* reader) {
       throw;
     }
   };
-  if (reader != nullptr && total > 0) checkSource(false, EIO);
+  if (reader != nullptr) checkSource(false, EIO);
   while (total > 0) {
     const ssize_t done = disk_.writev(fd_, at, static_cast<int>(left));
     if (done < 0 && errno == EINTR) continue;
@@ -141,6 +141,10 @@ void LineWriter::writePieces(LineReader* reader) {
       at->iov_len -= written;
     }
   }
+  // A source cut short inside a page reads as zeros past its new end,
+  // without a fault: what was written is its text only if the file is
+  // still as long as it was.
+  if (reader != nullptr) checkSource(true, EIO);
 }
 
 void LineWriter::store() {

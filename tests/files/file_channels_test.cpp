@@ -508,17 +508,23 @@ TEST_F(FileChannelsTest, ARoutineFileWhoseMappedSourceIsCutShortIsNotStoredAsWho
   // source is cut short before they are stored: the store finds them
   // gone, and that is the source's error 57, the output named as a file
   // written only in part.
+  // Cut to nothing, the lines' pages are gone (writev's EFAULT); cut
+  // inside the page of their last bytes, those read as zeros.
   const std::string text = mappedSource(100000);
-  dir.write("big.bas", text);
-  files.openForInput("big.bas", 1);
-  files.openForOutput("part.bas", 2);
-  std::string spill;
-  for (int i = 0; i < 1000; ++i) files.copyLine(2, 1, files.nextLine(1, spill));
-  ASSERT_EQ(truncate("big.bas", 0), 0);
-  EXPECT_EQ(failureOf([&] { files.closeChannel(2); }), std::make_pair(57, std::string("big.bas")));
-  EXPECT_EQ(files.failedEndStore(), 61);
-  EXPECT_EQ(files.failedEndStoreName(), "part.bas");
-  EXPECT_EQ(failureOf([&] { files.closeChannel(1); }), std::make_pair(57, std::string("big.bas")));
+  for (const off_t cutTo : {off_t{0}, off_t{1000 * 32 - 10}}) {
+    SCOPED_TRACE("cut to " + std::to_string(cutTo));
+    FileChannels channels{hooks};
+    dir.write("big.bas", text);
+    channels.openForInput("big.bas", 1);
+    channels.openForOutput("part.bas", 2);
+    std::string spill;
+    for (int i = 0; i < 1000; ++i) channels.copyLine(2, 1, channels.nextLine(1, spill));
+    ASSERT_EQ(truncate("big.bas", cutTo), 0);
+    EXPECT_EQ(failureOf([&] { channels.closeChannel(2); }), std::make_pair(57, std::string("big.bas")));
+    EXPECT_EQ(channels.failedEndStore(), 61);
+    EXPECT_EQ(channels.failedEndStoreName(), "part.bas");
+    EXPECT_EQ(failureOf([&] { channels.closeChannel(1); }), std::make_pair(57, std::string("big.bas")));
+  }
 }
 
 TEST_F(FileChannelsTest, AMappedSourceReadWholeIsReadAsAnyOther) {

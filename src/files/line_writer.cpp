@@ -81,10 +81,9 @@ void LineWriter::startReaderPiece(LineReader& reader, const char* from, std::siz
 }
 
 void LineWriter::blockEnds() noexcept {
-  // The reader has let go already, and is still there to be asked.
-  LineReader* const reader = std::exchange(reader_, nullptr);
+  reader_ = nullptr;  // the reader has let go already
   try {
-    writePieces(reader);
+    writePieces();
   } catch (const BasicError& e) {
     if (keptFailure_ == 0) keptFailure_ = e.errorNumber();
     // No room: the next writeLine goes the slow way, which throws it.
@@ -93,9 +92,7 @@ void LineWriter::blockEnds() noexcept {
   }
 }
 
-void LineWriter::writePieces() { writePieces(reader_); }
-
-void LineWriter::writePieces(LineReader* reader) {
+void LineWriter::writePieces() {
   closeOwnPiece();
   unwatch();
   iovec* at = pieces_.data();
@@ -108,22 +105,9 @@ void LineWriter::writePieces(LineReader* reader) {
   ownStart_ = 0;
   std::size_t total = 0;
   for (std::size_t i = 0; i < left; ++i) total += at[i].iov_len;
-  // The reader's bytes go out only while they are still the source's
-  // text: a source mapped and cut short meanwhile has zeros in their
-  // place, or nothing (writev's EFAULT), and that is the source's error.
-  const auto checkSource = [this, reader](bool thorough, int reason) {
-    try {
-      reader->checkBlock(thorough);
-    } catch (const BasicError&) {
-      if (failure_ == 0) failure_ = reason;
-      throw;
-    }
-  };
-  if (reader != nullptr) checkSource(false, EIO);
   while (total > 0) {
     const ssize_t done = disk_.writev(fd_, at, static_cast<int>(left));
     if (done < 0 && errno == EINTR) continue;
-    if (done < 0 && errno == EFAULT && reader != nullptr) checkSource(true, EFAULT);
     if (done <= 0) {
       const int reason = done < 0 ? errno : ENOSPC;
       if (failure_ == 0) failure_ = reason;
@@ -141,10 +125,6 @@ void LineWriter::writePieces(LineReader* reader) {
       at->iov_len -= written;
     }
   }
-  // A source cut short inside a page reads as zeros past its new end,
-  // without a fault: what was written is its text only if the file is
-  // still as long as it was.
-  if (reader != nullptr) checkSource(true, EIO);
 }
 
 void LineWriter::store() {

@@ -22,7 +22,8 @@ namespace kestrin::e2e {
 // Runs build/kestrin with `args` in `dir`, standard input from /dev/null,
 // standard output and error into pipes.
 BatchRun runBatch(const std::filesystem::path& dir, const std::vector<std::string>& args,
-                  Output output, const std::vector<std::string>& runner) {
+                  Output output, const std::vector<std::string>& runner,
+                  std::chrono::milliseconds wait) {
   int outPipe[2];
   int errPipe[2];
   EXPECT_EQ(pipe(outPipe), 0);
@@ -66,11 +67,20 @@ BatchRun runBatch(const std::filesystem::path& dir, const std::vector<std::strin
   for (auto& e : envStrings) envp.push_back(e.data());
   envp.push_back(nullptr);
 
+  // The run is a process group of its own, so that what a runner starts
+  // in its turn (sh -c, flock, xargs) is stopped at the deadline with it.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+
   BatchRun run;
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  const int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  run.group = pid;
   close(outPipe[1]);
   close(errPipe[1]);
   EXPECT_EQ(spawned, 0);
@@ -84,7 +94,7 @@ BatchRun runBatch(const std::filesystem::path& dir, const std::vector<std::strin
   }
   // Only a run that hangs is stopped: one that keeps writing (a long
   // extraction on a slow machine) gets the deadline anew with each read.
-  auto deadline = start + kDefaultWait;
+  auto deadline = start + wait;
   while (open > 0 && std::chrono::steady_clock::now() < deadline) {
     if (poll(fds.data(), fds.size(), 100) <= 0) continue;
     for (std::size_t i = 0; i < fds.size(); ++i) {
@@ -93,7 +103,7 @@ BatchRun runBatch(const std::filesystem::path& dir, const std::vector<std::strin
       const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
       if (n > 0) {
         into[i]->append(buffer, static_cast<std::size_t>(n));
-        deadline = std::chrono::steady_clock::now() + kDefaultWait;
+        deadline = std::chrono::steady_clock::now() + wait;
       } else {
         close(fds[i].fd);
         fds[i].fd = -1;
@@ -104,7 +114,7 @@ BatchRun runBatch(const std::filesystem::path& dir, const std::vector<std::strin
   for (auto& fd : fds)
     if (fd.fd >= 0) close(fd.fd);
   if (open > 0) {
-    kill(pid, SIGKILL);
+    kill(-pid, SIGKILL);
     run.killedAtDeadline = true;
   }
 
@@ -118,7 +128,7 @@ BatchRun runBatch(const std::filesystem::path& dir, const std::vector<std::strin
   std::string command = "kestrin";
   for (const auto& arg : args) command += " '" + arg + "'";
   if (run.killedAtDeadline) {
-    ADD_FAILURE() << command << " still ran after " << kDefaultWait.count() / 1000
+    ADD_FAILURE() << command << " still ran after " << static_cast<double>(wait.count()) / 1000
                   << " s without writing anything, at the harness's deadline, and was killed;"
                      " its standard error:\n"
                   << run.err;

@@ -3,11 +3,14 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "e2e/pty_session.h"
 
 namespace kestrin::e2e {
 
@@ -19,6 +22,9 @@ struct BatchRun {
   // Still running at the harness's deadline, and killed (the test has
   // failed already, saying so).
   bool killedAtDeadline = false;
+  // The process group the run was, its first process's id: everything
+  // it started is in it, and killed with it at the deadline.
+  pid_t group = -1;
   std::chrono::milliseconds elapsed{};
 };
 
@@ -30,11 +36,14 @@ enum class Output { kPipe, kFull, kClosedPipe };
 // standard output and error into pipes (standard output as `output` says).
 // `runner`: a program (its full path) and its arguments that start
 // Kestrin in their turn, such as {"/usr/bin/prlimit", "--nofile=5"}.
-// A run still going at the harness's deadline (kDefaultWait without a
-// byte written), or one that a sanitizer stopped, fails the test with a
-// message that says so.
+// A run still going at the harness's deadline (`wait` without a byte
+// written), or one that a sanitizer stopped, fails the test with a
+// message that says so; at the deadline every process of the run's
+// group, the runner's children too, is killed.  Only a test of the
+// harness itself shortens `wait`.
 BatchRun runBatch(const std::filesystem::path& dir, const std::vector<std::string>& args,
-                  Output output = Output::kPipe, const std::vector<std::string>& runner = {});
+                  Output output = Output::kPipe, const std::vector<std::string>& runner = {},
+                  std::chrono::milliseconds wait = kDefaultWait);
 
 // Whether `run` (of `args` in `dir`) ended without one of the terminal
 // form's pauses, the shortest of which is a second.  It is measured

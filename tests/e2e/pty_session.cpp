@@ -128,6 +128,15 @@ std::string sanitizerReport(const std::string& transcript) {
 
 }  // namespace
 
+bool groupGone(pid_t group, milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (kill(-group, 0) < 0 && errno == ESRCH) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    poll(nullptr, 0, 10);
+  }
+}
+
 int pcColour(const VTermColor& colour) {
   if (VTERM_COLOR_IS_DEFAULT_FG(&colour) || VTERM_COLOR_IS_DEFAULT_BG(&colour)) return -1;
   if (VTERM_COLOR_IS_INDEXED(&colour)) {
@@ -370,7 +379,10 @@ PtySession::PtySession(SessionOptions options) : view_(options.rows, options.col
 
 PtySession::~PtySession() {
   if (pid_ > 0 && !exit_) {
-    kill(pid_, SIGKILL);
+    // login_tty made the program a session and process group of its own:
+    // what a runner (sh -c, prlimit) started goes with it.  Before that
+    // group exists there is only the one process.
+    if (kill(-pid_, SIGKILL) < 0) kill(pid_, SIGKILL);
     int status = 0;
     waitpid(pid_, &status, 0);
   }

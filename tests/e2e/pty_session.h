@@ -72,6 +72,10 @@ struct SessionOptions {
   std::optional<std::pair<uid_t, gid_t>> user;
 };
 
+// Whether no process of the process group `group` is left: killed ones
+// are waited for until their new parent has reaped them, up to `timeout`.
+bool groupGone(pid_t group, milliseconds timeout = kDefaultWait);
+
 // A PC colour number (0 to 15) for a terminal colour; -1 for the
 // terminal's default colour.
 int pcColour(const VTermColor& colour);

@@ -108,5 +108,17 @@ TEST(PtySessionTest, TellsAnEndBySignal) {
   EXPECT_EQ(end->signal, SIGTERM);
 }
 
+TEST(PtySessionTest, EndingKillsWhatTheProgramStarted) {
+  pid_t group = -1;
+  {
+    // Its child ignores the hang-up that the end of the terminal's session
+    // sends.
+    PtySession s(shell("trap '' HUP; sleep 1000 & printf 'started'; wait"));
+    ASSERT_TRUE(s.waitForText(1, 1, "started"));
+    group = s.pid();
+  }  // a session that ends before its program does kills it
+  EXPECT_TRUE(groupGone(group)) << "a process of the program's group is left";
+}
+
 }  // namespace
 }  // namespace kestrin::e2e

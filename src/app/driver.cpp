@@ -16,6 +16,7 @@
 #include "extract/extract_named.h"
 #include "extract/extraction_record.h"
 #include "extract/progress_row.h"
+#include "extract/routine_in_work.h"
 #include "extract/routine_listing.h"
 #include "extract/script_listing.h"
 #include "program/error_trap.h"
@@ -128,8 +129,8 @@ std::string cutToWidth(std::string line, std::size_t width) {
 }
 
 // The one summary of a run of several sources on a terminal: below the
-// title, what the run did, the sources that held no routine (by name, as
-// many as the row holds), then the sources that failed and why, as many as
+// title, what the run did, the sources done once as an earlier source's
+// file and those that held no routine (by name, as many as the row holds), then the sources that failed and why, as many as
 // fit and then how many more; one chime, one pause that a key cuts short.
 // Every failure is said on standard error too, after the farewell.
 void showRunSummary(Program& program) {
@@ -151,15 +152,22 @@ void showRunSummary(Program& program) {
                 (run.modules ? counted(run.filesWritten, "file", "files")
                              : counted(run.filesWritten, "routine file", "routine files")) +
                 " written");
+  // The sources done once as another's file, then those that held no
+  // routine (by name, as many as the row holds).
+  std::string line;
+  if (run.doneOnce > 0)
+    line = counted(run.doneOnce, "source", "sources") + " the same file as an earlier one, done once";
   if (!run.withoutRoutines.empty()) {
-    // Which sources held no routine, as many names as the row holds.
-    std::string line = counted(static_cast<long long>(run.withoutRoutines.size()), "source", "sources") +
-                       " without a SUB or FUNCTION: ";
+    if (!line.empty()) line += "; ";
+    line += counted(static_cast<long long>(run.withoutRoutines.size()), "source", "sources") +
+            " without a SUB or FUNCTION: ";
     constexpr std::size_t kWidth = Screen::kCols - 2;
     for (std::size_t i = 0; i < run.withoutRoutines.size() && line.size() <= kWidth; ++i)
       line += (i == 0 ? "" : ", ") + run.withoutRoutines[i];
+  }
+  if (!line.empty()) {
     console.locate(kFirstRow + 1, 2);
-    console.print(cutToWidth(line, kWidth));
+    console.print(cutToWidth(line, Screen::kCols - 2));
   }
   if (!run.failures.empty()) {
     if (colour) console.setColor(12);
@@ -187,7 +195,8 @@ void showRunSummary(Program& program) {
 // the start.  A
 // source that is refused or fails is said (the trap's row, its words for
 // the shell), what it left open is closed, and the next one is taken;
-// the run then ends with status 1.  On a terminal the run shows one
+// the run then ends with status 1.  A source whose file an earlier
+// source opened already is said and passed over, no failure.  On a terminal the run shows one
 // screen: the progress row counts the sources, no source pauses or
 // chimes, and one summary ends the run.
 [[noreturn]] void workOnEach(Program& program, const std::vector<std::string>& sources, Work work,
@@ -205,6 +214,7 @@ void showRunSummary(Program& program) {
     const int statusBefore = program.exitStatus;
     ++program.run.position;
     state.routineCount = 0;
+    run.nameSourceAsGiven(source);
     try {
       if (!takeGivenSource(program, {source})) {
         parseSourceOperand(program, source);
@@ -229,6 +239,13 @@ void showRunSummary(Program& program) {
       }
     } catch (const SourceGivenUp&) {
       program.files.abandonAll();
+    } catch (const SourceDoneEarlier& done) {
+      // Its file was done under the earlier name: doing it again would
+      // only make a second, numbered copy of every routine file.  Said,
+      // and no failure.
+      program.files.abandonAll();
+      program.report.closingLine(source + ": the same file as " + done.earlier + ", done once");
+      ++program.run.doneOnce;
     }
     if (program.exitStatus != 0) failed = true;
     program.exitStatus = statusBefore;

@@ -17,6 +17,7 @@ void ExtractionRecord::recordSource(FileIdentity source) { files_.insert(source)
 
 void ExtractionRecord::recordSource(FileIdentity source, std::string canonicalPath) {
   files_.insert(source);
+  if (scope_ == Scope::kWholeRun) doneSources_.try_emplace(source, givenName_);
   // This source's own numbered routine files that earlier sources of the
   // run passed over are tried again, not jumped over.
   if (const auto own = passedOver_.find(canonicalPath); own != passedOver_.end()) {
@@ -27,6 +28,11 @@ void ExtractionRecord::recordSource(FileIdentity source, std::string canonicalPa
     passedOver_.erase(own);
   }
   provenance_ = Provenance{Provenance::Kind::kSource, std::move(canonicalPath)};
+}
+
+std::optional<std::string> ExtractionRecord::doneEarlierAs(const FileIdentity& source) const {
+  if (const auto done = doneSources_.find(source); done != doneSources_.end()) return done->second;
+  return std::nullopt;
 }
 
 void ExtractionRecord::keepPassedOver(std::string_view bareName, int number, TextEncoding encoding) {

@@ -33,6 +33,15 @@ class ExtractionRecord {
   // The same, with the source's canonical path, which every routine file
   // of this extraction records (see provenance.h).
   void recordSource(FileIdentity source, std::string canonicalPath);
+  // A run of several sources reads each file once: a source whose file
+  // an earlier source of the run opened already (a name given twice, a
+  // link to it, a hard link) is done once.  The name the source in work
+  // was given by, before it is opened; the file it reached is noted with
+  // that name when recordSource takes it.
+  void nameSourceAsGiven(std::string name) { givenName_ = std::move(name); }
+  // The name of the earlier source of the run that opened `source`,
+  // when one did (only a whole run's record remembers its sources).
+  std::optional<std::string> doneEarlierAs(const FileIdentity& source) const;
   // The record the routine files of the source in work keep.
   const Provenance& provenance() const { return provenance_; }
 
@@ -88,6 +97,9 @@ class ExtractionRecord {
   };
   // The source and the routine files written.
   std::unordered_set<FileIdentity, IdentityHash> files_;
+  // The files the run's sources opened, with the names they were given by.
+  std::unordered_map<FileIdentity, std::string, IdentityHash> doneSources_;
+  std::string givenName_;
   // The next number worth trying, by the folded common part of the
   // numbered names and the width of their numbers.
   static std::string numberKey(std::string_view bareName, int number, TextEncoding encoding);

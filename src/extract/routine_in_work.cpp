@@ -1,6 +1,8 @@
 #include "extract/routine_in_work.h"
 
 #include <limits>
+#include <optional>
+#include <utility>
 
 #include "basic/basic_error.h"
 #include "extract/extraction_record.h"
@@ -46,6 +48,10 @@ ChannelFile openSourceForRoutines(Program& program, ExtractionRecord& record, co
   FileChannels& files = program.files;
   const std::int16_t channel = program.state.inputChannel;
   const ChannelFile source = openSource(program, name);
+  if (std::optional<std::string> earlier = record.doneEarlierAs(source.identity)) {
+    files.closeChannel(channel);
+    throw SourceDoneEarlier{std::move(*earlier)};
+  }
   // Looking each routine file's name up in the directory would read the
   // whole directory for every name that is not there yet.  The reading
   // keeps only the names of `shape`: the other files of a crowded

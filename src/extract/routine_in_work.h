@@ -36,9 +36,18 @@ ChannelFile beginExtraction(Program& program, ExtractionRecord& record, const st
 // by default those a routine file can have, a stem of at most 8
 // characters and ".bas" in any letter case) (for a whole run of
 // several sources, --each: until the run ends).  Gives back the source
-// it opened.
+// it opened; in a run of several sources, a file opened already by an
+// earlier source is closed again and SourceDoneEarlier thrown.
 ChannelFile openSourceForRoutines(Program& program, ExtractionRecord& record, const std::string& name,
                                   NameShape shape = kRoutineFileNames);
+
+// Thrown by openSourceForRoutines in a run of several sources when the
+// file just opened is one an earlier source of the run opened already
+// (`earlier`: that source's name as given): the source is closed again,
+// nothing of it written or listed, and the run goes on with the next.
+struct SourceDoneEarlier {
+  std::string earlier;
+};
 
 // Counts one more routine in state.routineCount.  The counter is a
 // 16-bit integer: the routine after the 32,767th is an overflow (error

@@ -25,6 +25,9 @@ struct RunOfSources {
   // main files.
   long long filesWritten = 0;
   bool modules = false;
+  // The sources passed over because an earlier source of the run had
+  // opened their file already.
+  int doneOnce = 0;
   // The failures said so far, each as it goes to standard error at the end.
   std::vector<std::string> failures;
   // The sources read whole that hold no routine, by their names.

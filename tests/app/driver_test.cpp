@@ -404,5 +404,82 @@ TEST(RunOfSources, AnOperandThatNamesNothingIsRefused) {
   ASSERT_NE(rig.display.lastShowing(14, 2, "* COMPLETED!! * 4 sources, 1 routine, 1 routine file written"), nullptr);
 }
 
+// A source whose file an earlier source of the run opened already (the
+// name given twice, a link to it, a hard link) is done once: said in one
+// line, no failure, no second copy of any routine file, and --list lists
+// its routines once; two files of the same text are both done.  With
+// --modules there is one main file.  The summary on the screen tells it.
+TEST(RunOfSources, TheSameFileTwiceIsDoneOnce) {
+  const std::string kText = "SUB One\r\nEND SUB\r\nFUNCTION Two\r\nEND FUNCTION\r\n";
+  const struct {
+    const char* what;
+    std::function<void()> make;  // "a.bas" stands; makes the second source
+    std::string second;
+    bool same;
+  } rows[] = {
+      {"the same name twice", [] {}, "a.bas", true},
+      {"a symbolic link", [] { ASSERT_EQ(symlink("a.bas", "b.bas"), 0); }, "b.bas", true},
+      {"a hard link", [] { ASSERT_EQ(link("a.bas", "b.bas"), 0); }, "b.bas", true},
+      {"another file of the same text", [&] {
+         const int fd = open("b.bas", O_WRONLY | O_CREAT | O_EXCL, 0644);
+         ASSERT_GE(fd, 0);
+         ASSERT_EQ(write(fd, kText.data(), kText.size()), static_cast<ssize_t>(kText.size()));
+         close(fd);
+       }, "b.bas", false},
+  };
+  const struct {
+    const char* what;
+    Work work;
+    bool modules;
+  } works[] = {
+      {"extraction", Work::kExtract, false},
+      {"--list", Work::kListForScripts, false},
+      {"--modules", Work::kExtract, true},
+  };
+  for (const auto& row : rows) {
+    for (const auto& work : works) {
+      SCOPED_TRACE(std::string(row.what) + ", " + work.what);
+      AppRig rig;
+      rig.dir.write("a.bas", kText);
+      row.make();
+      const std::string& second = row.second;
+      Folder parts(systemDisk(), "parts", Folder::Missing::kMake);
+      RunSettings settings;
+      settings.each = true;
+      settings.work = work.work;
+      settings.modules = work.modules;
+      settings.output = &parts;
+      const ProgramEnd end = runProgram(rig.console, rig.report, {"a.bas", second}, systemDisk(), settings);
+      EXPECT_EQ(end.exitStatus, 0);
+      const std::vector<std::string> once =
+          work.modules ? std::vector<std::string>{"a.bas", "One.bas", "Two.bas"}
+                       : std::vector<std::string>{"One.bas", "Two.bas"};
+      const std::vector<std::string> twice =
+          work.modules ? std::vector<std::string>{"a.bas", "One.bas", "Two.bas", "b.bas", "One2.bas", "Two2.bas"}
+                       : std::vector<std::string>{"One.bas", "Two.bas", "One2.bas", "Two2.bas"};
+      // The routine files written, or those the listing names (its fifth
+      // field), without their directory.
+      std::vector<std::string> made;
+      for (std::string line : work.work == Work::kListForScripts ? rig.report.listed : rig.report.files) {
+        if (work.work == Work::kListForScripts)
+          for (int field = 0; field < 4; ++field) line.erase(0, line.find('\t') + 1);
+        line = line.substr(0, line.find('\t'));
+        made.push_back(line.substr(line.rfind('/') + 1));
+      }
+      EXPECT_EQ(made, row.same ? once : twice);
+      const std::vector<std::string> said = {second + ": the same file as a.bas, done once"};
+      EXPECT_EQ(rig.report.closingLines, row.same ? said : std::vector<std::string>{});
+      if (work.work == Work::kExtract) {
+        const Screen* summary =
+            rig.display.lastShowing(14, 2, row.same ? "* COMPLETED!! * 2 sources, 2 routines"
+                                                    : "* COMPLETED!! * 2 sources, 4 routines");
+        ASSERT_NE(summary, nullptr);
+        EXPECT_EQ(rowText(*summary, 15, 2, 51),
+                  row.same ? "1 source the same file as an earlier one, done once" : std::string(51, ' '));
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestrin::testing

@@ -129,6 +129,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "T\tSUB\t1\t2\tT.bas\tgames/tab?here.bas\n", ""},
         FolderCase{"EachNumbersAClash", {"--each", "a.bas", "b.bas"}, 0,
                    "Center.bas\nAlpha.bas\nCenter2.bas\nBeta%.bas\n", ""},
+        // A file named twice (as a name and as a path to it) is done once.
+        FolderCase{"EachTheSameFileTwice", {"--each", "a", "./a.bas", "b"}, 0,
+                   "Center.bas\nAlpha.bas\nCenter2.bas\nBeta%.bas\n",
+                   "kestrin: ./a.bas: the same file as a, done once\n"},
+        FolderCase{"ListEachTheSameFileTwice", {"--list", "--each", "a.bas", "a.bas"}, 0,
+                   "Center\tSUB\t1\t3\tCenter.bas\ta.bas\nAlpha\tSUB\t4\t5\tAlpha.bas\ta.bas\n",
+                   "kestrin: a.bas: the same file as a.bas, done once\n"},
         FolderCase{"EachMissingAmongOthers", {"--each", "-o", "p", "a", "nothere", "b"}, 1,
                    "p/Center.bas\np/Alpha.bas\np/Center2.bas\np/Beta%.bas\n",
                    "kestrin: nothere.bas: does not exist in this directory\n"},

@@ -1,6 +1,7 @@
 // Extraction of all routines: what lands in which routine file, the
 // progress row, the summary, and a second extraction in the same run.
 #include "extract/extract_all.h"
+#include "extract/routine_in_work.h"
 
 #include <gtest/gtest.h>
 
@@ -279,7 +280,9 @@ TEST(ExtractAll, MissingSourceIsReportedWithLine1300) {
 }
 
 // One record for a whole run: the second source's routine of the same
-// name is numbered instead of replacing the first one's.  Extractions of
+// name is numbered instead of replacing the first one's, and the first
+// source taken again in the run is not read again (it was done once).
+// Extractions of
 // their own tell the files apart by the source each records: the second
 // source's routine is numbered too, and the first source run again
 // refreshes its own file.  On a disk that keeps no records they replace
@@ -292,7 +295,7 @@ TEST(ExtractAll, NoRoutineFileOfAnotherSourceIsReplaced) {
     Files files;
     std::string center;  // Center.bas at the end
   } cases[] = {
-      {"whole run", true, true, {"Center.bas", "Center2.bas", "Center3.bas"}, "  a"},
+      {"whole run", true, true, {"Center.bas", "Center2.bas"}, "  a"},
       {"one extraction each", false, true, {"Center.bas", "Center2.bas", "Center.bas"}, "  a again"},
       {"no records kept", false, false, {"Center.bas", "Center.bas", "Center.bas"}, "  a again"},
   };
@@ -307,12 +310,12 @@ TEST(ExtractAll, NoRoutineFileOfAnotherSourceIsReplaced) {
     extractAllRoutines(rig.program, "a.bas", record);
     extractAllRoutines(rig.program, "b.bas", record);
     rig.dir.write("a.bas", crlf({"SUB Center", "  a again", "END SUB"}));
-    extractAllRoutines(rig.program, "a.bas", record);
+    if (c.wholeRun)
+      EXPECT_THROW(extractAllRoutines(rig.program, "a.bas", record), SourceDoneEarlier);
+    else
+      extractAllRoutines(rig.program, "a.bas", record);
     EXPECT_EQ(rig.report.files, c.files);
-    if (c.wholeRun) {
-      EXPECT_EQ(rig.dir.read("Center2.bas"), crlf({"'> SUB Center <", "", "  b", kSubEnd}));
-      EXPECT_EQ(rig.dir.read("Center3.bas"), crlf({"'> SUB Center <", "", "  a again", kSubEnd}));
-    } else if (c.records) {
+    if (c.records) {
       EXPECT_EQ(rig.dir.read("Center2.bas"), crlf({"'> SUB Center <", "", "  b", kSubEnd}));
     }
     EXPECT_EQ(rig.dir.read("Center.bas"), crlf({"'> SUB Center <", "", c.center, kSubEnd}));

@@ -20,6 +20,17 @@ std::string traceOf(const Strings& args) {
   return trace;
 }
 
+// Parses a case's arguments and checks what every table of cases checks:
+// the action and the words of its refusal. Returns the options for the
+// checks a run's cases add.
+template <class Row>
+Options parsedAsExpected(const Row& c) {
+  const Options options = parseOptions(c.args);
+  EXPECT_EQ(options.action, c.action);
+  EXPECT_EQ(options.refusal, c.refusal);
+  return options;
+}
+
 struct Case {
   Strings args;
   Action action;
@@ -60,9 +71,7 @@ TEST(ParseOptions, TakesTheOptionsAndLeavesTheCommandTail) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(traceOf(c.args));
-    const Options options = parseOptions(c.args);
-    EXPECT_EQ(options.action, c.action);
-    EXPECT_EQ(options.refusal, c.refusal);
+    const Options options = parsedAsExpected(c);
     if (c.action != Action::kRun) continue;
     EXPECT_EQ(options.directories, c.directories);
     EXPECT_EQ(options.tail, c.tail);
@@ -127,9 +136,7 @@ TEST(ParseOptions, TakesTheOutputDirectoryAndEach) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(traceOf(c.args));
-    const Options options = parseOptions(c.args);
-    EXPECT_EQ(options.action, c.action);
-    EXPECT_EQ(options.refusal, c.refusal);
+    const Options options = parsedAsExpected(c);
     if (c.action != Action::kRun) continue;
     EXPECT_EQ(options.outputDirectory, c.output);
     EXPECT_EQ(options.each, c.each);
@@ -178,9 +185,7 @@ TEST(ParseOptions, TakesLongOptionsShortenedAndWithTheirValueJoined) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(traceOf(c.args));
-    const Options options = parseOptions(c.args);
-    EXPECT_EQ(options.action, c.action);
-    EXPECT_EQ(options.refusal, c.refusal);
+    const Options options = parsedAsExpected(c);
     if (c.action != Action::kRun) continue;
     EXPECT_EQ(options.outputDirectory, c.output);
     EXPECT_EQ(options.tail, c.tail);
@@ -237,9 +242,7 @@ TEST(ParseOptions, RefusesOptionsThatDoNotMakeARun) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(traceOf(c.args));
-    const Options options = parseOptions(c.args);
-    EXPECT_EQ(options.action, c.action);
-    EXPECT_EQ(options.refusal, c.refusal);
+    parsedAsExpected(c);
   }
 }
 

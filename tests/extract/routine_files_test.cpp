@@ -293,15 +293,22 @@ TEST(RoutineFile, ARoutineFileRecordsItsSource) {
   }
 }
 
+// Extracts a source of one routine, Init, with `call` failing once with
+// `error` on its routine file: the fault came, and the file is written
+// all the same.
+void expectWrittenThroughOneFault(ExtractRig& rig, DiskCall call, int error) {
+  rig.dir.write("src.bas", crlf({"SUB Init", "END SUB"}));
+  rig.disk.failOnce(call, "Init.bas", error);
+  extractAllRoutines(rig.program, "src.bas");
+  EXPECT_TRUE(rig.disk.failed());
+  EXPECT_EQ(rig.report.files, Files{"Init.bas"});
+}
+
 // A file system that will not keep the record takes the file all the
 // same: the routine file is written, without a record.
 TEST(RoutineFile, ARecordRefusedLeavesTheFileWritten) {
   ExtractRig rig;
-  rig.dir.write("src.bas", crlf({"SUB Init", "END SUB"}));
-  rig.disk.failOnce(DiskCall::SetRecord, "Init.bas", ENOTSUP);
-  extractAllRoutines(rig.program, "src.bas");
-  EXPECT_TRUE(rig.disk.failed());
-  EXPECT_EQ(rig.report.files, Files{"Init.bas"});
+  expectWrittenThroughOneFault(rig, DiskCall::SetRecord, ENOTSUP);
   EXPECT_EQ(getxattr("Init.bas", "user.kestrin.source", nullptr, 0), -1);
   EXPECT_EQ(errno, ENODATA);
 }
@@ -373,11 +380,7 @@ TEST(RoutineFile, FailedOpenReportsTheOpenStretch) {
 // process has none left for a routine file: the file is written, unheld.
 TEST(RoutineFile, TheDirectorysHoldGivesItsDescriptorBack) {
   ExtractRig rig;
-  rig.dir.write("src.bas", crlf({"SUB Init", "END SUB"}));
-  rig.disk.failOnce(DiskCall::Open, "Init.bas", EMFILE);
-  extractAllRoutines(rig.program, "src.bas");
-  EXPECT_TRUE(rig.disk.failed());
-  EXPECT_EQ(rig.report.files, Files{"Init.bas"});
+  expectWrittenThroughOneFault(rig, DiskCall::Open, EMFILE);
 }
 
 TEST(RoutineFile, KeepsTheLineEndsOfItsSource) {

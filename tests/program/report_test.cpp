@@ -18,30 +18,50 @@ std::string contentsOf(std::FILE* file) {
   return text;
 }
 
+struct Written {
+  std::string out;
+  std::string err;
+};
+
+// What a StreamReport wrote on standard output and standard error (two
+// temporary files) while `use` reported through it, read once the report
+// and its output are gone.
+template <class Use>
+Written writtenBy(bool outIsTerminal, const Use& use) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  Written written;
+  if (out != nullptr && err != nullptr) {
+    {
+      DescriptorOutput device(fileno(out), -1);
+      StandardOutput lines(device, [] { return false; });
+      StreamReport report(lines, err, outIsTerminal);
+      use(report);
+    }
+    written = {contentsOf(out), contentsOf(err)};
+  } else {
+    ADD_FAILURE() << "no temporary file for standard output or standard error";
+  }
+  for (std::FILE* file : {out, err})
+    if (file != nullptr) std::fclose(file);
+  return written;
+}
+
 // The batch form: the routine files on standard output; on standard
 // error nothing of the screen's messages, and every closing line and
 // script note after "kestrin: ".
 TEST(StreamReport, IsQuietButForFailuresAndNotes) {
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  ASSERT_NE(out, nullptr);
-  ASSERT_NE(err, nullptr);
-  {
-    DescriptorOutput device(fileno(out), -1);
-    StandardOutput lines(device, [] { return false; });
-    StreamReport report(lines, err);
+  const Written written = writtenBy(false, [](StreamReport& report) {
     report.message("* COMPLETED!! *");
     report.routineFile("parts/Max%.bas");
     report.scriptNote("empty.bas: no SUB or FUNCTION found");
     report.closingLine("Center.bas: No space left on device (error 61 at line 1300)");
     EXPECT_EQ(report.finishOut(), 0);
-  }
-  EXPECT_EQ(contentsOf(out), "parts/Max%.bas\n");
-  EXPECT_EQ(contentsOf(err),
+  });
+  EXPECT_EQ(written.out, "parts/Max%.bas\n");
+  EXPECT_EQ(written.err,
             "kestrin: empty.bas: no SUB or FUNCTION found\n"
             "kestrin: Center.bas: No space left on device (error 61 at line 1300)\n");
-  std::fclose(out);
-  std::fclose(err);
 }
 
 // A name's control bytes never reach a terminal: every message on
@@ -58,25 +78,16 @@ TEST(StreamReport, ShowsControlBytesOfNamesAsQuestionMarks) {
   for (const Case& c : {Case{"a pipe or a file", false, name + "\n"},
                         Case{"a terminal", true, "p?]0;title?/x?q?\x80.bas\n"}}) {
     SCOPED_TRACE(c.what);
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    ASSERT_NE(out, nullptr);
-    ASSERT_NE(err, nullptr);
-    {
-      DescriptorOutput device(fileno(out), -1);
-      StandardOutput lines(device, [] { return false; });
-      StreamReport report(lines, err, c.outIsTerminal);
+    const Written written = writtenBy(c.outIsTerminal, [&name](StreamReport& report) {
       report.routineFile(name);
       report.closingLine(name + ": does not exist in this directory");
       report.scriptNote("\033[2J.bas: no SUB or FUNCTION found");
       EXPECT_EQ(report.finishOut(), 0);
-    }
-    EXPECT_EQ(contentsOf(out), c.out);
-    EXPECT_EQ(contentsOf(err),
+    });
+    EXPECT_EQ(written.out, c.out);
+    EXPECT_EQ(written.err,
               "kestrin: p?]0;title?/x?q?\x80.bas: does not exist in this directory\n"
               "kestrin: ?[2J.bas: no SUB or FUNCTION found\n");
-    std::fclose(out);
-    std::fclose(err);
   }
 }
 

@@ -159,6 +159,15 @@ inline Screen blueScreen() {
   return screen;
 }
 
+// The cursor shown at (row, col), as while a line is typed.
+inline CursorState shownCursorAt(int row, int col) {
+  CursorState cursor;
+  cursor.row = row;
+  cursor.col = col;
+  cursor.visible = true;
+  return cursor;
+}
+
 // The text ncurses holds from (row, col) on, `length` cells.
 inline std::string shownText(int row, int col, int length) {
   std::string text;

@@ -149,6 +149,17 @@ extern "C" void plainHandler(int signal) {
   _exit(43);
 }
 
+// All a child wrote to the pipe whose reading end is `fd`, once every
+// writer has closed it; the reading end is closed after.
+std::string readToEnd(int fd) {
+  std::string written;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+    written.append(buffer, static_cast<std::size_t>(n));
+  close(fd);
+  return written;
+}
+
 class CrashSignalHandedOn : public ::testing::TestWithParam<ChainCase> {};
 
 TEST_P(CrashSignalHandedOn, ToWhatCaughtItBefore) {
@@ -178,11 +189,7 @@ TEST_P(CrashSignalHandedOn, ToWhatCaughtItBefore) {
     std::_Exit(0);
   }
   close(fds[1]);
-  std::string written;
-  char buffer[256];
-  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
-    written.append(buffer, static_cast<std::size_t>(n));
-  close(fds[0]);
+  const std::string written = readToEnd(fds[0]);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   if (c.before == Before::kDefault) {
@@ -225,11 +232,7 @@ TEST(CrashSignalHandedOn, TheSanitizersReportStillComes) {
     std::_Exit(0);
   }
   close(fds[1]);
-  std::string written;
-  char buffer[4096];
-  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
-    written.append(buffer, static_cast<std::size_t>(n));
-  close(fds[0]);
+  const std::string written = readToEnd(fds[0]);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_EQ(written.rfind("RESET", 0), 0u) << written;

@@ -22,6 +22,7 @@ using testing::byte;
 using testing::PtyTerminal;
 using testing::ShownCell;
 using testing::shownAt;
+using testing::shownCursorAt;
 using testing::shownText;
 
 struct LookCase {
@@ -244,10 +245,7 @@ TEST(TerminalDrawing, ASmallerWindowShowsTheSizeItNeeds) {
     PtyTerminal pty("xterm-256color", clock, false, c.rows, c.cols);
     Screen screen = blueScreen();
     screen.at(1, 1) = Cell{'A', 0x1F};
-    CursorState cursor;
-    cursor.row = 1;
-    cursor.col = 2;
-    cursor.visible = true;
+    const CursorState cursor = shownCursorAt(1, 2);
     pty.terminal().display().flush(screen, cursor);
     EXPECT_EQ(LINES, c.rows);
     const int length = static_cast<int>(std::strlen(c.firstRow));
@@ -322,10 +320,7 @@ TEST(TerminalDrawing, AWindowOf24RowsShowsRows2To25) {
   screen.at(1, 1) = Cell{'A', 0x1F};
   screen.at(2, 1) = Cell{'B', 0x1F};
   screen.at(25, 80) = Cell{'Z', 0x1E};
-  CursorState cursor;
-  cursor.row = 21;
-  cursor.col = 61;
-  cursor.visible = true;
+  const CursorState cursor = shownCursorAt(21, 61);
   pty.terminal().display().flush(screen, cursor);
 
   struct Size {
@@ -356,10 +351,7 @@ TEST(TerminalDrawing, AWindowOf24RowsShowsRows2To25) {
 TEST(TerminalDrawing, ACursorOnTheRowLeftOutIsNotShown) {
   testing::VirtualClock clock;
   PtyTerminal pty("xterm-256color", clock, false, 24, 80);
-  CursorState cursor;
-  cursor.row = 1;
-  cursor.col = 5;
-  cursor.visible = true;
+  CursorState cursor = shownCursorAt(1, 5);
   const std::size_t before = pty.outputSize();
   pty.terminal().display().flush(blueScreen(), cursor);
   EXPECT_EQ(pty.output(before).find("\x1b[?25h"), std::string::npos) << "the cursor stays hidden";

@@ -20,6 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::blueScreen;
+using testing::shownCursorAt;
 using testing::PtyTerminal;
 
 TEST(TerminalKinds, OnlyTerminalsNcursesCanDriveAreDrivenAtAll) {
@@ -62,10 +63,7 @@ TEST(TerminalEnd, RestoreLeavesTheScreenAndGivesTheTerminalBack) {
   PtyTerminal pty("xterm-256color", clock);
   Screen screen = blueScreen();
   screen.at(21, 30) = Cell{'F', 0x1E};
-  CursorState cursor;
-  cursor.row = 23;
-  cursor.col = 1;
-  cursor.visible = true;
+  const CursorState cursor = shownCursorAt(23, 1);
   pty.terminal().display().flush(screen, cursor);
   const std::string drawn = pty.output();
   // Drawn on the normal screen: the alternate one ncurses entered is left.
@@ -111,10 +109,7 @@ TEST(TerminalEnd, TheCursorShapeGoesBackToTheTerminalsOwn) {
                        Case{"rxvt-unicode", false}, Case{"linux", false}, Case{"vt100", false}}) {
     testing::VirtualClock clock;
     PtyTerminal pty(c.termName, clock);
-    CursorState cursor;
-    cursor.row = 5;
-    cursor.col = 10;
-    cursor.visible = true;
+    const CursorState cursor = shownCursorAt(5, 10);
     pty.terminal().display().flush(blueScreen(), cursor);
     const std::size_t before = pty.outputSize();
     pty.terminal().restore();

@@ -155,6 +155,17 @@ void splitSource(Program& program, ExtractionRecord& record, SplitRules rules,
   ProgressDots dots(nameLength);
   std::string firstLine;
   while (atLine(at.read, [&] { return !files.atEnd(state.inputChannel); })) {
+    // The lines that only go on as they are, most of a source, are taken
+    // as they stand in the source's block, a stretch at a time: a body's
+    // copied, the others passed over.
+    const std::int16_t copyTo = splitter.inRoutine() ? state.outputChannel : std::int16_t{0};
+    if (atLine(at.lines.copy, [&] {
+          return files.takePlainLines(copyTo, state.inputChannel,
+                                      [&splitter](std::string_view line) { return splitter.passesUnchanged(line); });
+        })) {
+      atLine(at.progress, [&] { dots.draw(console, state.routineCount, state.routineCount); });
+      continue;
+    }
     // The line is read without a copy where it can be: only a first line
     // is taken into state.currentLine, which the routine file's name and
     // header are made from.

@@ -97,6 +97,15 @@ class RoutineSplitter {
     return stepOnKeyword(line, seen);
   }
 
+  // Whether step would only copy `line` (inside a routine) or pass it
+  // over (outside one), and change nothing: no block is open, and the
+  // line begins nothing, ends nothing and, inside a routine, holds no
+  // ":".  A caller may take such lines without asking step for each.
+  bool passesUnchanged(std::string_view line) const {
+    return !inBlock_ && recogniseLine(line).kind == LineKind::kOther &&
+           !(inRoutine_ && holdsColon(line));
+  }
+
   // The end of the source: true when a routine file is still open (its
   // routine had no end line), to be closed without a footer.  The
   // splitter is then ready for another source.

@@ -183,6 +183,25 @@ class FileChannels {
     }
     writeLine(channel, line);
   }
+  // The lines next on the input channel `from` for which `plain` holds,
+  // as far as they stand in its block as they are (see
+  // LineReader::nextPlainLines), copied to the output channel `channel`
+  // straight from there, as copyLine would copy each; 0 for `channel`
+  // passes them over.  Whether any line was taken: when none was, the
+  // next line is to be read with nextLine.  Never for a channel whose
+  // writer would change the lines (another line end, UTF-16).
+  template <class Plain>
+  bool takePlainLines(std::int16_t channel, std::int16_t from, Plain&& plain) {
+    LineReader* reader = readerOf(from);
+    if (reader == nullptr) return false;
+    if (channel == 0) return !reader->nextPlainLines(plain).empty();
+    LineWriter* writer = writerOf(channel);
+    if (writer == nullptr || writer->lineEnd() != reader->lineEnd()) return false;
+    const std::string_view lines = reader->nextPlainLines(plain);
+    if (lines.empty()) return false;
+    aboutFileOf(channel, [&] { writer->writeFromBlock(*reader, lines.data(), lines.size()); });
+    return true;
+  }
   void writeLine(std::int16_t channel, std::string_view text) {
     if (LineWriter* writer = writerOf(channel)) [[likely]]
       aboutFileOf(channel, [&] { writer->writeLine(text); });

@@ -109,6 +109,39 @@ class LineReader {
     readLineAcross(spill);
     return spill;
   }
+  // The usual lines next in the block (see nextLine) for which `plain`
+  // holds, as one stretch of the block with their line ends, which are
+  // all the text's own (see lineEnd): the bytes that a writer with that
+  // line end would write for them.  The stretch stops before the first
+  // line that is not such a line (one that goes on in the next block or
+  // ends another way, a NUL, byte 26 first, a line over kMaxLine) and
+  // before the first for which `plain` is false, which nextLine then
+  // gives.  Empty when the next line is one of those, and while no line
+  // end has been read.  Costs the line search and `plain` per line and
+  // nothing else: a caller that only copies or passes over most lines
+  // (a routine's body) pays for them at the speed of the search.  Valid
+  // until the next read.
+  template <class Plain>
+  std::string_view nextPlainLines(Plain&& plain) {
+    if (!sawLineEnd_) return {};
+    const char* const start = block_.get() + pos_;
+    const char* const last = block_.get() + end_;
+    const char first = lineEnd_ == LineEnd::Lf ? kLf : kCr;
+    const std::size_t endLength = lineEnd_ == LineEnd::Lf ? 1 : 2;
+    const char* from = start;
+    for (;;) {
+      const char* stop = findLineByte(from, last);
+      const std::size_t length = static_cast<std::size_t>(stop - from);
+      // The byte after the line end is in the block too, as for nextLine.
+      if (static_cast<std::size_t>(last - stop) <= endLength || *stop != first ||
+          (endLength == 2 && stop[1] != kLf) || *from == kEndOfText || length > kMaxLine ||
+          !plain(std::string_view(from, length)))
+        break;
+      from = stop + endLength;
+    }
+    pos_ += static_cast<std::size_t>(from - start);
+    return {start, static_cast<std::size_t>(from - start)};
+  }
   // When `line` is the line nextLine gave last, as a view into the
   // block, and its line end there is `end`: its bytes with the line end,
   // which stand in the block just as a writer with that line end would

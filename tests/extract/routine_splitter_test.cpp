@@ -291,10 +291,34 @@ TEST_P(RoutineSplitterTable, SaysWhatEachLineDoes) {
   RoutineSplitter splitter(c.target ? SplitRules::namedRoutines(c.target)
                                     : SplitRules::everyRoutine());
   for (const auto& [line, expected] : c.lines) {
+    // A line the splitter says would go on unchanged is one that step
+    // only copies or passes over.
+    const bool wasInRoutine = splitter.inRoutine();
+    const bool passes = splitter.passesUnchanged(line);
     EXPECT_EQ(describe(splitter.step(line)), expected) << line;
+    if (passes) {
+      EXPECT_EQ(expected, wasInRoutine ? "line" : "-") << line << " passes unchanged";
+    }
   }
   EXPECT_EQ(splitter.finish() ? "close" : "-", std::string(c.atEnd));
   EXPECT_FALSE(splitter.inRoutine());
+}
+
+// The lines that go on unchanged, most lines of a source: outside any
+// block, beginning and ending nothing, and in a routine holding no ":".
+TEST(RoutineSplitter, PassesUnchangedOnlyTheLinesThatChangeNothing) {
+  const std::pair<std::string, bool> lines[] = {
+      {"REM start", true},       {"x = 1: y = 2", true},  {"SUB A", false},
+      {"  a = 1", true},         {"  a = 1: b = 2", false}, {"END SUB", false},
+      {"/' a comment", false},   {"  in it", false},      {"'/", false},
+      {"DECLARE LIBRARY", false}, {"  SUB Beep", false},  {"END DECLARE", false},
+      {"after", true},
+  };
+  RoutineSplitter splitter;
+  for (const auto& [line, passes] : lines) {
+    EXPECT_EQ(splitter.passesUnchanged(line), passes) << line;
+    splitter.step(line);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RoutineSplitterTable, ::testing::ValuesIn(kCases),

@@ -58,6 +58,8 @@ const std::vector<LineCase> kLineCases = {
     {"byte 26 last in the text, inside a line", "A\x1A", {"A\x1A"}},
     {"byte 26 after a line end ends the text", "A\r\n\x1A" "B\r\n", {"A"}},
     {"byte 26 after an LF ends the text", "A\n\x1A" "B\n", {"A"}},
+    {"byte 26 after lines, more lines behind it", "A\r\nB\r\n\x1A" "C\r\nD\r\n", {"A", "B"}},
+    {"byte 26 after LF lines, more lines behind it", "A\nB\n\x1A" "C\nD\n", {"A", "B"}},
     {"byte 26 after a CR ends the text", "A\r\x1A\nB", {"A"}},
     {"byte 26 after an empty line ends the text", "A\r\n\r\n\x1A\r\n", {"A", ""}},
     {"byte 26 after a dropped NUL is inside the line", std::string("A\n\0\x1A" "B\n", 6),
@@ -104,6 +106,47 @@ TEST(LineReader, ReadsLinesByTheLineRules) {
         EXPECT_EQ(lines, c.lines);
         EXPECT_TRUE(reader.atEnd());
         EXPECT_EQ(errorOf(reader), 62);
+      }
+    }
+  }
+}
+
+// Taking the plain lines a stretch at a time gives the lines that
+// reading them one by one gives, each ending in the text's own line end
+// within the stretch, whatever the blocks and whatever lines the caller
+// takes: the stretch stops before every line it cannot hold as it is.
+TEST(LineReader, StretchesOfPlainLinesHoldTheLinesReadOneByOne) {
+  const auto any = [](std::string_view) { return true; };
+  const auto withoutB = [](std::string_view line) { return line.find('B') == std::string_view::npos; };
+  for (const LineCase& c : kLineCases) {
+    for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{1} << 20}) {
+      for (std::size_t block : {std::size_t{4}, std::size_t{7}, LineReader::kDefaultBlock}) {
+        for (const bool takeAll : {true, false}) {
+          SCOPED_TRACE(std::string(c.what) + ", piece " + std::to_string(piece) + ", block " +
+                       std::to_string(block) + (takeAll ? "" : ", lines without B"));
+          PieceSource source(c.bytes, piece);
+          LineReader reader(source, block);
+          std::vector<std::string> lines;
+          std::string line;
+          while (!reader.atEnd() && lines.size() <= c.lines.size()) {
+            const std::string_view stretch =
+                takeAll ? reader.nextPlainLines(any) : reader.nextPlainLines(withoutB);
+            if (stretch.empty()) {
+              reader.readLine(line);
+              lines.push_back(line);
+              continue;
+            }
+            const std::string lineEnd = reader.lineEnd() == LineEnd::Lf ? "\n" : "\r\n";
+            ASSERT_TRUE(stretch.ends_with(lineEnd));
+            for (std::size_t at = 0; at < stretch.size();) {
+              const std::size_t stop = stretch.find(lineEnd, at);
+              lines.emplace_back(stretch.substr(at, stop - at));
+              EXPECT_TRUE(takeAll || withoutB(lines.back()));
+              at = stop + lineEnd.size();
+            }
+          }
+          EXPECT_EQ(lines, c.lines);
+        }
       }
     }
   }

@@ -407,9 +407,12 @@ std::string withWords(std::string_view bytes) {
 
 // Reads `bytes` with a line reader in blocks of `block` bytes from
 // pieces of `piece` bytes, and checks every line and what both splitters
-// make of it.
+// make of it.  With `stretches`, the lines that both splitters would
+// pass unchanged are taken as the reader's stretches of them wherever it
+// has such a stretch, as an extraction takes them: the same lines, each
+// one copied or passed over.
 void checkSource(std::string_view bytes, std::size_t block, std::size_t piece,
-                 const std::string& target) {
+                 const std::string& target, bool stretches) {
   PlainReader plain(bytes);
   PieceSource source(bytes, piece);
   LineReader reader(source, block);
@@ -419,16 +422,7 @@ void checkSource(std::string_view bytes, std::size_t block, std::size_t piece,
   PlainSplitter plainNamed(target, true);
   static std::string line;
   static std::string expected;
-  for (;;) {
-    if (reader.atEnd() != plain.atEnd()) fail("the end differs from the plain reading");
-    if (plain.atEnd()) break;
-    plain.next(expected);
-    try {
-      reader.readLine(line);
-    } catch (const BasicError& e) {
-      if (e.errorNumber() != 5 || expected.size() <= LineReader::kMaxLine) fail("an unexpected error");
-      return;
-    }
+  const auto checkLine = [&](bool inStretch) {
     if (line != expected) fail("a line differs from the plain reading");
     if (line.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
       fail("a line holds a line end or a NUL");
@@ -441,7 +435,40 @@ void checkSource(std::string_view bytes, std::size_t block, std::size_t piece,
       checkActions(actions, before);
       if (actions != model->step(line)) fail("a line does not do what the plain reading says");
       if (splitter->inRoutine() != model->inRoutine()) fail("a routine open where the plain reading has none");
+      if (inStretch && (actions.begin || actions.end || actions.closeUnended ||
+                        actions.copy != (before ? CopiedLine::kLine : CopiedLine::kNothing)))
+        fail("a line taken in a stretch does more than go on unchanged");
     }
+  };
+  for (;;) {
+    if (reader.atEnd() != plain.atEnd()) fail("the end differs from the plain reading");
+    if (plain.atEnd()) break;
+    const std::string_view stretch =
+        stretches ? reader.nextPlainLines([&](std::string_view text) {
+          return all.passesUnchanged(text) && named.passesUnchanged(text);
+        })
+                  : std::string_view();
+    if (!stretch.empty()) {
+      const std::string_view lineEnd = reader.lineEnd() == LineEnd::Lf ? "\n" : "\r\n";
+      for (std::size_t at = 0; at < stretch.size();) {
+        const std::size_t stop = stretch.find(lineEnd, at);
+        if (stop == std::string_view::npos) fail("a stretch of lines ends inside a line");
+        if (plain.atEnd()) fail("a stretch of lines goes past the end");
+        plain.next(expected);
+        line.assign(stretch.substr(at, stop - at));
+        at = stop + lineEnd.size();
+        checkLine(true);
+      }
+      continue;
+    }
+    plain.next(expected);
+    try {
+      reader.readLine(line);
+    } catch (const BasicError& e) {
+      if (e.errorNumber() != 5 || expected.size() <= LineReader::kMaxLine) fail("an unexpected error");
+      return;
+    }
+    checkLine(false);
   }
   all.finish();
   named.finish();
@@ -549,8 +576,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 1; i < std::min<std::size_t>(size, 4); ++i)
     if (data[i] >= 'A' && data[i] <= 'Z') target += static_cast<char>(data[i]);
 
-  checkSource(bytes, block, piece, target);
-  checkSource(withWords(bytes), block, piece, target);
+  for (const bool stretches : {false, true}) {
+    checkSource(bytes, block, piece, target, stretches);
+    checkSource(withWords(bytes), block, piece, target, stretches);
+  }
   checkModules(bytes, block);
   checkModules(withWords(bytes), block);
   return 0;

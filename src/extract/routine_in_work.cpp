@@ -160,8 +160,10 @@ void splitSource(Program& program, ExtractionRecord& record, SplitRules rules,
     // copied, the others passed over.
     const std::int16_t copyTo = splitter.inRoutine() ? state.outputChannel : std::int16_t{0};
     if (atLine(at.lines.copy, [&] {
-          return files.takePlainLines(copyTo, state.inputChannel,
-                                      [&splitter](std::string_view line) { return splitter.passesUnchanged(line); });
+          return files.takePlainLines(copyTo, state.inputChannel, splitter.refusedByte(),
+                                      [&splitter](std::string_view line) {
+                                        return splitter.passesUnchangedUnlessRefused(line);
+                                      });
         })) {
       atLine(at.progress, [&] { dots.draw(console, state.routineCount, state.routineCount); });
       continue;

@@ -98,12 +98,20 @@ class RoutineSplitter {
   }
 
   // Whether step would only copy `line` (inside a routine) or pass it
-  // over (outside one), and change nothing: no block is open, and the
-  // line begins nothing, ends nothing and, inside a routine, holds no
-  // ":".  A caller may take such lines without asking step for each.
+  // over (outside one), and change nothing: no block is open, the line
+  // holds no refusedByte() and begins and ends nothing.  A caller may
+  // take such lines without asking step for each.
   bool passesUnchanged(std::string_view line) const {
-    return !inBlock_ && recogniseLine(line).kind == LineKind::kOther &&
-           !(inRoutine_ && holdsColon(line));
+    return !(inRoutine_ && holdsColon(line)) && passesUnchangedUnlessRefused(line);
+  }
+  // The byte that keeps any line that holds it from going on unchanged:
+  // inside a routine ":" (the line's last statement may end the
+  // routine), outside one NUL, which no line holds.
+  char refusedByte() const { return inRoutine_ ? ':' : '\0'; }
+  // passesUnchanged for a line known not to hold refusedByte(), for a
+  // caller whose line search looks for that byte too.
+  bool passesUnchangedUnlessRefused(std::string_view line) const {
+    return !inBlock_ && recogniseLine(line).kind == LineKind::kOther;
   }
 
   // The end of the source: true when a routine file is still open (its

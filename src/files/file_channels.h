@@ -183,21 +183,22 @@ class FileChannels {
     }
     writeLine(channel, line);
   }
-  // The lines next on the input channel `from` for which `plain` holds,
-  // as far as they stand in its block as they are (see
-  // LineReader::nextPlainLines), copied to the output channel `channel`
-  // straight from there, as copyLine would copy each; 0 for `channel`
-  // passes them over.  Whether any line was taken: when none was, the
-  // next line is to be read with nextLine.  Never for a channel whose
-  // writer would change the lines (another line end, UTF-16).
+  // The lines next on the input channel `from` that do not hold
+  // `refused` and for which `plain` holds, as far as they stand in its
+  // block as they are (see LineReader::nextPlainLines), copied to the
+  // output channel `channel` straight from there, as copyLine would copy
+  // each; 0 for `channel` passes them over.  Whether any line was taken:
+  // when none was, the next line is to be read with nextLine.  Never for
+  // a channel whose writer would change the lines (another line end,
+  // UTF-16).
   template <class Plain>
-  bool takePlainLines(std::int16_t channel, std::int16_t from, Plain&& plain) {
+  bool takePlainLines(std::int16_t channel, std::int16_t from, char refused, Plain&& plain) {
     LineReader* reader = readerOf(from);
     if (reader == nullptr) return false;
-    if (channel == 0) return !reader->nextPlainLines(plain).empty();
+    if (channel == 0) return !reader->nextPlainLines(refused, plain).empty();
     LineWriter* writer = writerOf(channel);
     if (writer == nullptr || writer->lineEnd() != reader->lineEnd()) return false;
-    const std::string_view lines = reader->nextPlainLines(plain);
+    const std::string_view lines = reader->nextPlainLines(refused, plain);
     if (lines.empty()) return false;
     aboutFileOf(channel, [&] { writer->writeFromBlock(*reader, lines.data(), lines.size()); });
     return true;

@@ -14,7 +14,6 @@ namespace kestrin {
 namespace {
 constexpr char kNul = 0;
 
-bool isLineByte(char c) { return c == 13 || c == 10 || c == 0; }
 }  // namespace
 
 LineReader::LineReader(ByteSource& source, std::size_t blockSize)
@@ -22,26 +21,6 @@ LineReader::LineReader(ByteSource& source, std::size_t blockSize)
       blockSize_(blockSize == 0 ? 1 : blockSize),
       // Room for the byte order mark even in the smallest block.
       block_(std::make_unique_for_overwrite<char[]>(std::max(blockSize_, kMark.size()))) {}
-
-const char* LineReader::findLineByte(const char* from, const char* end) {
-#if defined(__SSE2__)
-  // Sixteen bytes at a time: the three bytes that matter are all below 14,
-  // which text rarely holds otherwise (a tab, say), so one unsigned
-  // comparison finds the candidates and only those are looked at.
-  const __m128i highestCandidate = _mm_set1_epi8(13);
-  for (; end - from >= 16; from += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, highestCandidate), bytes);
-    for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(low)); mask != 0; mask &= mask - 1) {
-      const char* candidate = from + __builtin_ctz(mask);
-      if (isLineByte(*candidate)) return candidate;
-    }
-  }
-#endif
-  for (; from < end; ++from)
-    if (isLineByte(*from)) return from;
-  return end;
-}
 
 const char* LineReader::skipNuls(const char* from, const char* end) {
 #if defined(__SSE2__)

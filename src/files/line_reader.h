@@ -27,6 +27,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "files/line_end.h"
 
 namespace kestrin {
@@ -109,20 +113,21 @@ class LineReader {
     readLineAcross(spill);
     return spill;
   }
-  // The usual lines next in the block (see nextLine) for which `plain`
-  // holds, as one stretch of the block with their line ends, which are
-  // all the text's own (see lineEnd): the bytes that a writer with that
-  // line end would write for them.  The stretch stops before the first
-  // line that is not such a line (one that goes on in the next block or
-  // ends another way, a NUL, byte 26 first, a line over kMaxLine) and
-  // before the first for which `plain` is false, which nextLine then
-  // gives.  Empty when the next line is one of those, and while no line
-  // end has been read.  Costs the line search and `plain` per line and
-  // nothing else: a caller that only copies or passes over most lines
-  // (a routine's body) pays for them at the speed of the search.  Valid
-  // until the next read.
+  // The usual lines next in the block (see nextLine) that do not hold
+  // the byte `refused` and for which `plain` holds, as one stretch of the
+  // block with their line ends, which are all the text's own (see
+  // lineEnd): the bytes that a writer with that line end would write for
+  // them.  The stretch stops before the first line that is not such a
+  // line (one that goes on in the next block or ends another way, a NUL,
+  // byte 26 first, a line over kMaxLine), before the first that holds
+  // `refused` (NUL: any line) and before the first for which `plain` is
+  // false, which nextLine then gives.  Empty when the next line is one of
+  // those, and while no line end has been read.  Costs one search per
+  // line, `refused` looked for in the same search, and `plain`: a caller
+  // that only copies or passes over most lines (a routine's body) pays
+  // for them at the speed of the search.  Valid until the next read.
   template <class Plain>
-  std::string_view nextPlainLines(Plain&& plain) {
+  std::string_view nextPlainLines(char refused, Plain&& plain) {
     if (!sawLineEnd_) return {};
     const char* const start = block_.get() + pos_;
     const char* const last = block_.get() + end_;
@@ -130,7 +135,7 @@ class LineReader {
     const std::size_t endLength = lineEnd_ == LineEnd::Lf ? 1 : 2;
     const char* from = start;
     for (;;) {
-      const char* stop = findLineByte(from, last);
+      const char* stop = findLineByteOr(refused, from, last);
       const std::size_t length = static_cast<std::size_t>(stop - from);
       // The byte after the line end is in the block too, as for nextLine.
       if (static_cast<std::size_t>(last - stop) <= endLength || *stop != first ||
@@ -174,7 +179,33 @@ class LineReader {
   LineEnd lineEnd() const { return lineEnd_; }
 
   // The first CR, LF or NUL in [from, end); `end` when none.
-  static const char* findLineByte(const char* from, const char* end);
+  static const char* findLineByte(const char* from, const char* end) {
+    return findLineByteOr('\0', from, end);
+  }
+  // The first CR, LF, NUL or `other` in [from, end); `end` when none.
+  // Inline, so that the search of a stretch of lines costs no call.
+  static const char* findLineByteOr(char other, const char* from, const char* end) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: the three line bytes are all below 14,
+    // which text rarely holds otherwise (a tab, say), so one unsigned
+    // comparison finds their candidates, one more finds `other`, and only
+    // the candidates are looked at.
+    const __m128i highestCandidate = _mm_set1_epi8(13);
+    const __m128i others = _mm_set1_epi8(other);
+    for (; end - from >= 16; from += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+      const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, highestCandidate), bytes);
+      const __m128i found = _mm_or_si128(low, _mm_cmpeq_epi8(bytes, others));
+      for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(found)); mask != 0; mask &= mask - 1) {
+        const char* candidate = from + __builtin_ctz(mask);
+        if (isLineByte(*candidate) || *candidate == other) return candidate;
+      }
+    }
+#endif
+    for (; from < end; ++from)
+      if (isLineByte(*from) || *from == other) return from;
+    return end;
+  }
   // The first byte in [from, end) that is no NUL; `end` when none.
   static const char* skipNuls(const char* from, const char* end);
   // Drops the NUL bytes of the block [block, block + size) in place and
@@ -196,6 +227,8 @@ class LineReader {
   static constexpr std::string_view kMark = "\xEF\xBB\xBF";
   static constexpr char kCr = 13;
   static constexpr char kLf = 10;
+
+  static bool isLineByte(char c) { return c == kCr || c == kLf || c == '\0'; }
 
   // Makes at least one unread byte available; false at the end.
   bool fill() { return pos_ < end_ || refill(); }

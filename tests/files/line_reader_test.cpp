@@ -118,19 +118,20 @@ TEST(LineReader, ReadsLinesByTheLineRules) {
 TEST(LineReader, StretchesOfPlainLinesHoldTheLinesReadOneByOne) {
   const auto any = [](std::string_view) { return true; };
   const auto withoutB = [](std::string_view line) { return line.find('B') == std::string_view::npos; };
+  const auto withoutC = [](std::string_view line) { return line.find('C') == std::string_view::npos; };
   for (const LineCase& c : kLineCases) {
     for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{1} << 20}) {
       for (std::size_t block : {std::size_t{4}, std::size_t{7}, LineReader::kDefaultBlock}) {
         for (const bool takeAll : {true, false}) {
           SCOPED_TRACE(std::string(c.what) + ", piece " + std::to_string(piece) + ", block " +
-                       std::to_string(block) + (takeAll ? "" : ", lines without B"));
+                       std::to_string(block) + (takeAll ? "" : ", B refused, lines without C"));
           PieceSource source(c.bytes, piece);
           LineReader reader(source, block);
           std::vector<std::string> lines;
           std::string line;
           while (!reader.atEnd() && lines.size() <= c.lines.size()) {
             const std::string_view stretch =
-                takeAll ? reader.nextPlainLines(any) : reader.nextPlainLines(withoutB);
+                takeAll ? reader.nextPlainLines('\0', any) : reader.nextPlainLines('B', withoutC);
             if (stretch.empty()) {
               reader.readLine(line);
               lines.push_back(line);
@@ -141,7 +142,7 @@ TEST(LineReader, StretchesOfPlainLinesHoldTheLinesReadOneByOne) {
             for (std::size_t at = 0; at < stretch.size();) {
               const std::size_t stop = stretch.find(lineEnd, at);
               lines.emplace_back(stretch.substr(at, stop - at));
-              EXPECT_TRUE(takeAll || withoutB(lines.back()));
+              EXPECT_TRUE(takeAll || (withoutB(lines.back()) && withoutC(lines.back())));
               at = stop + lineEnd.size();
             }
           }
@@ -209,13 +210,16 @@ TEST(LineReader, TellsTheLineEndOfItsFirstLine) {
 TEST(LineReader, FindsTheFirstLineByteAtEveryOffset) {
   // The search goes sixteen bytes at a time; each byte that matters must
   // be found wherever it falls, behind bytes that only look like one.
-  for (char wanted : {'\r', '\n', '\0'}) {
+  // The byte looked for besides them likewise, and only when asked for.
+  for (char wanted : {'\r', '\n', '\0', ':'}) {
     for (std::size_t at = 0; at < 40; ++at) {
       std::string bytes(48, 'x');
       for (std::size_t i = 0; i < at; i += 3) bytes[i] = '\t';
       bytes[at] = wanted;
-      EXPECT_EQ(LineReader::findLineByte(bytes.data(), bytes.data() + bytes.size()),
-                bytes.data() + at)
+      const char* const end = bytes.data() + bytes.size();
+      EXPECT_EQ(LineReader::findLineByteOr(':', bytes.data(), end), bytes.data() + at)
+          << static_cast<int>(wanted) << " at " << at;
+      EXPECT_EQ(LineReader::findLineByte(bytes.data(), end), wanted == ':' ? end : bytes.data() + at)
           << static_cast<int>(wanted) << " at " << at;
     }
   }

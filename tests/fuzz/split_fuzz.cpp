@@ -444,8 +444,8 @@ void checkSource(std::string_view bytes, std::size_t block, std::size_t piece,
     if (reader.atEnd() != plain.atEnd()) fail("the end differs from the plain reading");
     if (plain.atEnd()) break;
     const std::string_view stretch =
-        stretches ? reader.nextPlainLines([&](std::string_view text) {
-          return all.passesUnchanged(text) && named.passesUnchanged(text);
+        stretches ? reader.nextPlainLines(all.refusedByte(), [&](std::string_view text) {
+          return all.passesUnchangedUnlessRefused(text) && named.passesUnchanged(text);
         })
                   : std::string_view();
     if (!stretch.empty()) {

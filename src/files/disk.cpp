@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -48,6 +49,16 @@ ssize_t Disk::writev(int fd, const struct iovec* pieces, int count) {
   return total;
 }
 
+void* Disk::mapPrivate(int, std::size_t) {
+  errno = ENODEV;
+  return MAP_FAILED;
+}
+
+int Disk::unmap(void*, std::size_t) {
+  errno = EINVAL;
+  return -1;
+}
+
 namespace {
 
 class SystemDisk : public Disk {
@@ -62,6 +73,10 @@ class SystemDisk : public Disk {
   ssize_t write(int fd, const char* from, std::size_t count) override {
     return ::write(fd, from, count);
   }
+  void* mapPrivate(int fd, std::size_t size) override {
+    return ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  }
+  int unmap(void* at, std::size_t size) override { return ::munmap(at, size); }
   ssize_t writev(int fd, const struct iovec* pieces, int count) override {
     return ::writev(fd, pieces, count);
   }

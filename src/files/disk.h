@@ -62,6 +62,13 @@ class Disk {
   // leave it to write(), which this does piece by piece.
   virtual ssize_t writev(int fd, const struct iovec* pieces, int count);
   virtual int close(int fd) = 0;
+  // mmap(2) of the first `size` bytes of the file open on `fd`, read
+  // only (PROT_READ, MAP_PRIVATE); MAP_FAILED on failure.
+  // A disk that maps nothing (a test's, by default) fails with ENODEV, and
+  // the file is then read by read().
+  virtual void* mapPrivate(int fd, std::size_t size);
+  // munmap(2) of a mapping that mapPrivate gave.
+  virtual int unmap(void* at, std::size_t size);
   virtual int fstat(int fd, struct stat& info) = 0;
   // fstatat, following a symbolic link only when `followLink` is true.
   virtual int statAt(int dir, const std::string& path, struct stat& info, bool followLink) = 0;

@@ -19,6 +19,7 @@
 #include "files/file_names.h"
 #include "files/line_reader.h"
 #include "files/line_writer.h"
+#include "files/mapped_file.h"
 
 namespace kestrin {
 
@@ -29,7 +30,28 @@ constexpr int kLastChannel = 255;
 // The bytes of an input channel, read from its file descriptor.
 class FileSource : public ByteSource {
  public:
-  FileSource(Disk& disk, int fd, ProgramHooks& hooks) : disk_(disk), fd_(fd), hooks_(hooks) {}
+  FileSource(Disk& disk, int fd, ProgramHooks& hooks, const std::string& name)
+      : disk_(disk), fd_(fd), hooks_(hooks), name_(name) {}
+  // Maps the file's first `size` bytes, for the reader to take them from
+  // there; the file is read by read() when the system maps nothing.
+  void map(std::size_t size) { mapped_.emplace(disk_, fd_, size); }
+  std::span<const char> wholeText() override { return mapped_ ? mapped_->text() : std::span<const char>(); }
+  void nextWindow(std::size_t at, std::size_t size) override {
+    hooks_.checkEndSignal();
+    checkWholeText(size == 0);
+    mapped_->prepare(at, size);
+  }
+  void checkWholeText(bool thorough) override {
+    if (!mapped_ || !(thorough ? mapped_->shrunk() : mapped_->cutShort())) return;
+    // Error 57 as for a failed read: the file was cut short while it was
+    // read, and the bytes past its new end are no longer its text.  The
+    // source's own error, also where a routine file's writing finds it.
+    BasicError error(57);
+    error.claimFile(name_);
+    throw error;
+  }
+  // True when the mapped file was cut short while read.
+  bool mappedCutShort() { return mapped_ && mapped_->shrunk(); }
   std::size_t read(char* into, std::size_t capacity) override {
     // A line can go on for gigabytes without a console operation (NUL
     // bytes are dropped and never make it too long): a pending end signal
@@ -65,7 +87,17 @@ class FileSource : public ByteSource {
   Disk& disk_;
   int fd_;
   ProgramHooks& hooks_;
+  const std::string& name_;
+  std::optional<MappedFile> mapped_;
 };
+
+// Sources of this length and more are mapped.  A shorter one is read
+// into a block of its own size, taken from the heap, in one read(): a
+// mapping costs more system calls than that saves.  From here on the
+// block would be a mapping of its own (the C library maps blocks this
+// large) and its bytes a copy: 256 KB mapped ran in 0.84 x the time read,
+// 64 KB in 0.95 x (a whole run, medians of 40).
+constexpr std::int64_t kMapFrom = 128 * 1024;
 
 // One open channel.  It owns its file descriptor; the reader or the
 // writer works on it.
@@ -76,7 +108,7 @@ struct Channel {
           bool forOutput, LineEnd lineEnd = LineEnd::CrLf, std::unique_ptr<char[]> block = nullptr,
           std::int64_t size = -1, TextEncoding textEncoding = TextEncoding::kBytes)
       : disk(onDisk), fd(descriptor), name(fileName), identity(id), output(forOutput),
-        encoding(textEncoding), source(onDisk, descriptor, hooks) {
+        encoding(textEncoding), source(onDisk, descriptor, hooks, name) {
     if (output) {
       writer = std::make_unique<LineWriter>(disk, fd, lineEnd, std::move(block));
       if (isUtf16(encoding)) {
@@ -85,7 +117,11 @@ struct Channel {
         writer->writeBytes(byteOrderMark(encoding));
       }
     } else {
-      if (isUtf16(encoding)) decoded = std::make_unique<Utf16Source>(source, encoding);
+      if (isUtf16(encoding)) {
+        decoded = std::make_unique<Utf16Source>(source, encoding);
+      } else if (size >= kMapFrom && static_cast<std::uint64_t>(size) <= std::numeric_limits<std::size_t>::max()) {
+        source.map(static_cast<std::size_t>(size));
+      }
       reader = std::make_unique<LineReader>(text(), LineReader::blockFor(size));
     }
   }
@@ -412,6 +448,9 @@ void FileChannels::closeChannel(std::int16_t channel) {
   // file's name, so that the end can name the file written only in part.
   int failure = 0;
   int reason = 0;
+  // The file that an error names, when it names another than this
+  // channel's (a routine file's store that found its source cut short).
+  std::string claimed;
   if (open->writer) {
     try {
       if (open->encoder) {
@@ -425,6 +464,7 @@ void FileChannels::closeChannel(std::int16_t channel) {
     } catch (const BasicError& e) {
       failure = e.errorNumber();
       reason = e.systemError();
+      claimed = e.fileName();
     }
     if (const int reason = open->writer->failure(); reason != 0) impl_->keepFailedStore(open->name, reason);
   }
@@ -437,6 +477,11 @@ void FileChannels::closeChannel(std::int16_t channel) {
   std::unique_ptr<Channel> closing =
       std::move(impl_->channels[static_cast<std::size_t>(channel)]);
   if (closing->writer) impl_->spareBlock = closing->writer->giveBackBlock();
+  // A mapped source cut short after the last look at it: what was
+  // written from it may hold zeros in place of its text.  (The reader
+  // goes first: a writer that holds bytes of it writes them now.)
+  closing->reader.reset();
+  if (!closing->output && failure == 0 && closing->source.mappedCutShort()) failure = 57;
   // A file system may report a failed store only when the file is closed.
   const bool closed = impl_->disk.close(std::exchange(closing->fd, -1)) == 0 || errno == EINTR;
   if (!closed && closing->output) {
@@ -449,6 +494,7 @@ void FileChannels::closeChannel(std::int16_t channel) {
   }
   if (failure != 0) {
     BasicError error(failure, reason);
+    if (!claimed.empty()) error.claimFile(claimed);
     error.claimFile(closing->output ? output().shown(closing->name) : closing->name);
     throw error;
   }

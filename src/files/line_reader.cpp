@@ -17,10 +17,17 @@ constexpr char kNul = 0;
 }  // namespace
 
 LineReader::LineReader(ByteSource& source, std::size_t blockSize)
-    : source_(source),
-      blockSize_(blockSize == 0 ? 1 : blockSize),
-      // Room for the byte order mark even in the smallest block.
-      block_(std::make_unique_for_overwrite<char[]>(std::max(blockSize_, kMark.size()))) {}
+    : source_(source), blockSize_(blockSize == 0 ? 1 : blockSize) {
+  const std::span<const char> whole = source_.wholeText();
+  if (!whole.empty()) {
+    whole_ = block_ = whole.data();
+    wholeSize_ = whole.size();
+    return;
+  }
+  // Room for the byte order mark even in the smallest block.
+  ownBlock_ = std::make_unique_for_overwrite<char[]>(std::max(blockSize_, kMark.size()));
+  block_ = ownBlock_.get();
+}
 
 const char* LineReader::skipNuls(const char* from, const char* end) {
 #if defined(__SSE2__)
@@ -109,6 +116,7 @@ std::size_t LineReader::dropNuls(char* block, std::size_t size, char before) {
 
 bool LineReader::refill() {
   if (exhausted_) return false;
+  if (wholeSize_ != 0) return nextWindow();
   // The source may throw (a failed read, the end of the program): the
   // block's bounds change only once it has given its bytes.  The next
   // bytes go behind those read, while the block has room: the bytes
@@ -120,7 +128,7 @@ bool LineReader::refill() {
   for (;;) {
     const std::size_t at = end_ < blockSize_ ? end_ : 0;
     if (at == 0) endBlock();
-    std::size_t got = source_.read(block_.get() + at, blockSize_ - at);
+    std::size_t got = source_.read(ownBlock_.get() + at, blockSize_ - at);
     if (got == 0) {
       exhausted_ = true;
       pos_ = end_ = at;
@@ -131,7 +139,7 @@ bool LineReader::refill() {
       got = dropByteOrderMark(got);
       if (got == 0) continue;  // the mark alone: the text begins in the next bytes
     }
-    const std::size_t kept = dropNuls(block_.get() + at, got, lastByte_);
+    const std::size_t kept = dropNuls(ownBlock_.get() + at, got, lastByte_);
     pos_ = at;
     end_ = at + kept;
     if (kept > 0) {
@@ -141,8 +149,63 @@ bool LineReader::refill() {
   }
 }
 
+bool LineReader::nextWindow() {
+  // The text stands whole in memory: each window of it is read where it
+  // stands, and a text without NULs is looked at once, by the line search
+  // alone; from the first NUL that the reading meets on, the rest of the
+  // window is read from a block of the reader's own, its NULs dropped
+  // (cleanWindow).  As for a block read again, the watcher is told first:
+  // the source may let go of the windows before (the memory they take
+  // stays that of a window or two).
+  if (end_ > windowStart_) lastByte_ = block_[end_ - 1];
+  endBlock();
+  block_ = whole_;
+  std::size_t at = nextWindow_;
+  std::size_t size = std::min(blockSize_, wholeSize_ - at);
+  // The byte order mark is no part of the text: the first window holds
+  // it and as much of the text as any other.
+  bool mark = false;
+  if (atStart_) [[unlikely]] {
+    atStart_ = false;
+    mark = std::string_view(block_, std::min(wholeSize_, kMark.size())) == kMark;
+    if (mark) size = std::min(size + kMark.size(), wholeSize_);
+  }
+  source_.nextWindow(at, size);
+  if (size == 0) {
+    exhausted_ = true;
+    pos_ = end_;
+    return false;
+  }
+  nextWindow_ += size;
+  if (mark) {
+    at += kMark.size();
+    size -= kMark.size();
+  }
+  windowStart_ = pos_ = at;
+  end_ = at + size;
+  windowClean_ = false;
+  return size > 0 || nextWindow();
+}
+
+void LineReader::cleanWindow() {
+  // Every byte of the window before pos_ was searched and is no NUL: the
+  // text's byte before it is the window's, or the last of the window
+  // before.
+  const char before = pos_ > windowStart_ ? block_[pos_ - 1] : lastByte_;
+  // The text in memory is not changed (the file's pages stay the
+  // system's): the rest of the window is copied, then its NULs dropped.
+  // The lines before stay where they are, for a writer that holds them.
+  const std::size_t rest = end_ - pos_;
+  if (!ownBlock_) ownBlock_ = std::make_unique_for_overwrite<char[]>(blockSize_);
+  std::memcpy(ownBlock_.get(), block_ + pos_, rest);
+  block_ = ownBlock_.get();
+  windowStart_ = pos_ = 0;
+  end_ = dropNuls(ownBlock_.get(), rest, before);
+  windowClean_ = true;
+}
+
 std::size_t LineReader::dropByteOrderMark(std::size_t got) {
-  char* const block = block_.get();
+  char* const block = ownBlock_.get();
   const std::size_t room = std::max(blockSize_, kMark.size());
   // The first bytes may come in pieces: while they may still be the
   // mark's beginning, more are read behind them.
@@ -169,16 +232,20 @@ void LineReader::readLineAcross(std::string& line) {
   if (atEnd()) throw BasicError(62);
   line.clear();
   while (fill()) {
-    const char* from = block_.get() + pos_;
-    const char* stop = findLineByte(from, block_.get() + end_);
+    const char* from = block_ + pos_;
+    const char* stop = findLineByte(from, block_ + end_);
     append(line, from, static_cast<std::size_t>(stop - from));
     pos_ += static_cast<std::size_t>(stop - from);
     if (pos_ == end_) continue;  // the line goes on in the next block
 
     const char byte = *stop;
+    if (byte == kNul && !windowClean_) {  // the window's first NUL
+      cleanWindow();
+      continue;
+    }
     ++pos_;
     if (byte == kNul) {  // dropped, with the NULs right behind it
-      pos_ = static_cast<std::size_t>(skipNuls(block_.get() + pos_, block_.get() + end_) - block_.get());
+      pos_ = static_cast<std::size_t>(skipNuls(block_ + pos_, block_ + end_) - block_);
       continue;
     }
     if (byte == kCr && fill() && block_[pos_] == kLf) ++pos_;

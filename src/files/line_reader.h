@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,21 @@ class ByteSource {
   // Fills `into` with up to `capacity` bytes and returns how many; 0 only
   // at the end of the bytes.  Failures throw BasicError.
   virtual std::size_t read(char* into, std::size_t capacity) = 0;
+  // The whole text already in memory (the file mapped), which the reader
+  // reads where it stands, a window at a time, instead of calling read(),
+  // and never changes.  Empty when the bytes come by read().
+  virtual std::span<const char> wholeText() { return {}; }
+  // Called before the window of `size` bytes from `at` on of the whole
+  // text is read, and once more at its end (`size` 0): the bytes before
+  // `at` are no longer needed.  Throws, as a failed read does, when the
+  // text in memory can no longer be trusted (the file was cut short
+  // meanwhile).
+  virtual void nextWindow(std::size_t at, std::size_t size) { (void)at, (void)size; }
+  // Throws as nextWindow does when the whole text in memory can no longer
+  // be trusted, for a writer about to send bytes of it to a file;
+  // `thorough`: the file's length is looked at too (a writer whose bytes
+  // the system could not find there).
+  virtual void checkWholeText(bool thorough) { (void)thorough; }
 };
 
 class LineReader {
@@ -67,6 +83,9 @@ class LineReader {
   // writes three times as many and the run slower than copying.
   static constexpr std::size_t kDefaultBlock = 1024 * 1024;
 
+  // `blockSize`: the block read into; when the source holds its whole
+  // text in memory, the window read of it at a time instead (no block of
+  // its own: every line stands where the text does).
   explicit LineReader(ByteSource& source,
                       std::size_t blockSize = kDefaultBlock);
   // The block for a text of `size` bytes (below 0: not known): one byte
@@ -99,8 +118,8 @@ class LineReader {
   // block, valid until the next read; any other line is gathered in
   // `spill`, and the view shows that.  One search, no copy.
   std::string_view nextLine(std::string& spill) {
-    const char* from = block_.get() + pos_;
-    const char* stop = findLineByte(from, block_.get() + end_);
+    const char* from = block_ + pos_;
+    const char* stop = findLineByte(from, block_ + end_);
     const std::size_t length = static_cast<std::size_t>(stop - from);
     // A byte 26 first is the end of the text, which the slower way tells.
     if (pos_ + length + 1 < end_ && *from != kEndOfText && length <= kMaxLine &&
@@ -129,8 +148,8 @@ class LineReader {
   template <class Plain>
   std::string_view nextPlainLines(char refused, Plain&& plain) {
     if (!sawLineEnd_) return {};
-    const char* const start = block_.get() + pos_;
-    const char* const last = block_.get() + end_;
+    const char* const start = block_ + pos_;
+    const char* const last = block_ + end_;
     const char first = lineEnd_ == LineEnd::Lf ? kLf : kCr;
     const std::size_t endLength = lineEnd_ == LineEnd::Lf ? 1 : 2;
     const char* from = start;
@@ -156,17 +175,24 @@ class LineReader {
     // one byte more (nextLine's usual line); a line gathered elsewhere
     // is not in the block at all.
     const std::less<const char*> before;
-    if (before(line.data(), block_.get()) || !before(line.data(), block_.get() + end_)) return 0;
+    if (before(line.data(), block_) || !before(line.data(), block_ + end_)) return 0;
     const char* stop = line.data() + line.size();
     if (end == LineEnd::Lf) return stop[0] == kLf ? line.size() + 1 : 0;
     return stop[0] == kCr && stop[1] == kLf ? line.size() + 2 : 0;
   }
   // `watcher` is told before the block is filled again or goes away
-  // (once; it asks again for the next block).  A watcher already there
+  // (once; it asks again for the next block); in a source's whole text,
+  // before the next window is taken.  A watcher already there
   // is told at once.
   void watchBlock(BlockWatcher& watcher) {
     if (watcher_ != nullptr && watcher_ != &watcher) endBlock();
     watcher_ = &watcher;
+  }
+  // For a writer about to send bytes of the block to a file: throws, as
+  // a failed read does, when the block is the source's whole text and
+  // that can no longer be trusted (ByteSource::checkWholeText).
+  void checkBlock(bool thorough) {
+    if (wholeSize_ != 0) source_.checkWholeText(thorough);
   }
   // `watcher` is done with the block.
   void unwatchBlock(const BlockWatcher& watcher) {
@@ -233,6 +259,11 @@ class LineReader {
   // Makes at least one unread byte available; false at the end.
   bool fill() { return pos_ < end_ || refill(); }
   bool refill();
+  // refill for a source whose whole text is the block.
+  bool nextWindow();
+  // Drops the NULs of the window from pos_ on, where the first stands,
+  // into ownBlock_, which the reading goes on in.
+  void cleanWindow();
   // The first `got` bytes of the text, in the block, without the byte
   // order mark (more are read while they may be its beginning); how many
   // are left.  Once per text.
@@ -256,8 +287,20 @@ class LineReader {
   ByteSource& source_;
   BlockWatcher* watcher_ = nullptr;
   std::size_t blockSize_;
-  // Left uninitialised: a channel touches only as much of it as it uses.
-  std::unique_ptr<char[]> block_;
+  // The block read into (for a whole text: a window's rest, its NULs
+  // dropped), left uninitialised: a channel touches only as much of it as
+  // it uses.  What the reading reads: ownBlock_'s, or the whole text.
+  std::unique_ptr<char[]> ownBlock_;
+  const char* block_;
+  const char* whole_ = nullptr;
+  // The whole text's size, when the block is the source's whole text
+  // (0: it is not), and where its next window begins.
+  std::size_t wholeSize_ = 0;
+  std::size_t nextWindow_ = 0;
+  // Where the window in work begins in block_, and whether its NULs are
+  // dropped (a block read is cleaned as it arrives).
+  std::size_t windowStart_ = 0;
+  bool windowClean_ = true;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool exhausted_ = false;

@@ -81,9 +81,10 @@ void LineWriter::startReaderPiece(LineReader& reader, const char* from, std::siz
 }
 
 void LineWriter::blockEnds() noexcept {
-  reader_ = nullptr;  // the reader has let go already
+  // The reader has let go already, and is still there to be asked.
+  LineReader* const reader = std::exchange(reader_, nullptr);
   try {
-    writePieces();
+    writePieces(reader);
   } catch (const BasicError& e) {
     if (keptFailure_ == 0) keptFailure_ = e.errorNumber();
     // No room: the next writeLine goes the slow way, which throws it.
@@ -92,7 +93,9 @@ void LineWriter::blockEnds() noexcept {
   }
 }
 
-void LineWriter::writePieces() {
+void LineWriter::writePieces() { writePieces(reader_); }
+
+void LineWriter::writePieces(LineReader* reader) {
   closeOwnPiece();
   unwatch();
   iovec* at = pieces_.data();
@@ -105,9 +108,22 @@ void LineWriter::writePieces() {
   ownStart_ = 0;
   std::size_t total = 0;
   for (std::size_t i = 0; i < left; ++i) total += at[i].iov_len;
+  // The reader's bytes go out only while they are still the source's
+  // text: a source mapped and cut short meanwhile has zeros in their
+  // place, or nothing (writev's EFAULT), and that is the source's error.
+  const auto checkSource = [this, reader](bool thorough, int reason) {
+    try {
+      reader->checkBlock(thorough);
+    } catch (const BasicError&) {
+      if (failure_ == 0) failure_ = reason;
+      throw;
+    }
+  };
+  if (reader != nullptr) checkSource(false, EIO);
   while (total > 0) {
     const ssize_t done = disk_.writev(fd_, at, static_cast<int>(left));
     if (done < 0 && errno == EINTR) continue;
+    if (done < 0 && errno == EFAULT && reader != nullptr) checkSource(true, EFAULT);
     if (done <= 0) {
       const int reason = done < 0 ? errno : ENOSPC;
       if (failure_ == 0) failure_ = reason;
@@ -125,6 +141,10 @@ void LineWriter::writePieces() {
       at->iov_len -= written;
     }
   }
+  // A source cut short inside a page reads as zeros past its new end,
+  // without a fault: what was written is its text only if the file is
+  // still as long as it was.
+  if (reader != nullptr) checkSource(true, EIO);
 }
 
 void LineWriter::store() {

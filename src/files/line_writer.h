@@ -105,6 +105,8 @@ class LineWriter final : public BlockWatcher {
   // Writes every piece kept, in order, with as few writev(2) as it takes;
   // the block is empty afterwards, also when a write fails (error 61).
   void writePieces();
+  // The same, `reader` the one whose block holds pieces (nullptr: none).
+  void writePieces(LineReader* reader);
   // Ends the piece of the block's own bytes since the last piece.
   void closeOwnPiece();
   // writeFromBlock for lines that begin a piece.

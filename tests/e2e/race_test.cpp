@@ -70,5 +70,44 @@ TEST(RaceAtARoutinesName, AHardLinkSwappedInNeverGetsWritten) {
   EXPECT_EQ(fs::hard_link_count(dir.path() / "outside/victim.bas"), kRoutines + 1u);
 }
 
+TEST(RaceAtTheSource, ASourceCutShortWhileSplitEndsWithError57) {
+  // Another program cuts the source short while Kestrin splits it (a
+  // large one is read where it stands, mapped): as soon as the first
+  // routine file is there, the source is cut to a part of its length.
+  // The run must end by itself with the source's error (or, had it been
+  // done before the cut, whole), never by a signal.
+  ScratchDirectory dir;
+  std::string source;
+  for (int i = 0; i < 4000; ++i) {
+    source += "SUB R" + std::to_string(i) + "\r\n";
+    for (int line = 0; line < 100; ++line) source += "  PRINT \"a line of routine " + std::to_string(i) + "\"\r\n";
+    source += "END SUB\r\n";
+  }
+  const fs::path bas = dir.path() / "cut.bas";
+  for (const std::uintmax_t cutTo : {std::uintmax_t{0}, std::uintmax_t{4096 * 10 + 100}, source.size() / 2}) {
+    SCOPED_TRACE("cut to " + std::to_string(cutTo));
+    for (const auto& entry : fs::directory_iterator(dir.path())) fs::remove(entry.path());
+    dir.write("cut.bas", source);
+    std::atomic<bool> ended = false;
+    std::thread cutter([&] {
+      while (!fs::exists(dir.path() / "R0.bas")) {
+        if (ended) return;  // the run ended before its first file
+        std::this_thread::yield();
+      }
+      fs::resize_file(bas, cutTo);
+    });
+    const BatchRun run = runBatch(dir.path(), {"cut"});
+    ended = true;
+    cutter.join();
+    EXPECT_EQ(run.signal, 0);
+    if (run.status == 0) {
+      EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 4000);  // done before the cut
+    } else {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_NE(run.err.find("kestrin: cut.bas: Device I/O error"), std::string::npos) << run.err;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestrin::e2e

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <future>
@@ -439,6 +440,103 @@ TEST_F(FileChannelsTest, AnEndSignalEndsALineOfNulBytesLongAsItIs) {
   files.openForInput("nuls.bas", 1);
   hooks.sendEndSignal(SIGTERM);
   EXPECT_THROW(files.readLine(1, line), ProgramEnd);
+}
+
+// A source long enough to be mapped: numbered lines of 32 bytes.
+std::string mappedSource(std::size_t lines) {
+  std::string text;
+  char line[40];
+  for (std::size_t i = 0; i < lines; ++i) {
+    std::snprintf(line, sizeof line, "PRINT %024zu\r\n", i);
+    text += line;
+  }
+  return text;
+}
+
+// The error that `work` raises, with the file it names.
+std::pair<int, std::string> failureOf(const std::function<void()>& work) {
+  try {
+    work();
+  } catch (const BasicError& e) {
+    return {e.errorNumber(), e.fileName()};
+  }
+  return {0, ""};
+}
+
+TEST_F(FileChannelsTest, AMappedSourceCutShortWhileReadIsError57) {
+  // Cut short by another program while read: the pages past the new end
+  // are gone (a fault there would end the program) or read as zeros.
+  // Either way the reading stops with error 57 for the source, as a
+  // failed read does, and nothing of the lost text is passed on.
+  const std::string text = mappedSource(100000);  // 3.2 MB, several windows
+  const struct {
+    const char* what;
+    off_t cutTo;
+  } cases[] = {
+      {"to nothing", 0},
+      {"behind the reading, inside a page", 1000 * 32 + 7},
+      {"ahead of the reading, on a page boundary", 2 * 1024 * 1024},
+      {"ahead of the reading, inside the last page", static_cast<off_t>(text.size() - 40)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.write("big.bas", text);
+    files.openForInput("big.bas", 1);
+    std::string line;
+    for (int i = 0; i < 2000; ++i) files.readLine(1, line);
+    ASSERT_EQ(line, "PRINT 000000000000000000001999");
+    ASSERT_EQ(truncate("big.bas", c.cutTo), 0);
+    std::size_t read = 2000;
+    const auto failure = failureOf([&] {
+      while (!files.atEnd(1)) {
+        files.readLine(1, line);
+        // Every line read is one of the text's own, in order (the last
+        // may end where the file now ends).
+        ASSERT_LE(line.size(), 30u);
+        ASSERT_EQ(line, text.substr(read * 32, line.size()));
+        ++read;
+      }
+    });
+    EXPECT_EQ(failure, std::make_pair(57, std::string("big.bas")));
+    EXPECT_LT(read, 100000u);
+    EXPECT_EQ(failureOf([&] { files.closeChannel(1); }), std::make_pair(57, std::string("big.bas")));
+  }
+}
+
+TEST_F(FileChannelsTest, ARoutineFileWhoseMappedSourceIsCutShortIsNotStoredAsWhole) {
+  // The lines go to the output straight from the mapped source; the
+  // source is cut short before they are stored: the store finds them
+  // gone, and that is the source's error 57, the output named as a file
+  // written only in part.
+  // Cut to nothing, the lines' pages are gone (writev's EFAULT); cut
+  // inside the page of their last bytes, those read as zeros.
+  const std::string text = mappedSource(100000);
+  for (const off_t cutTo : {off_t{0}, off_t{1000 * 32 - 10}}) {
+    SCOPED_TRACE("cut to " + std::to_string(cutTo));
+    FileChannels channels{hooks};
+    dir.write("big.bas", text);
+    channels.openForInput("big.bas", 1);
+    channels.openForOutput("part.bas", 2);
+    std::string spill;
+    for (int i = 0; i < 1000; ++i) channels.copyLine(2, 1, channels.nextLine(1, spill));
+    ASSERT_EQ(truncate("big.bas", cutTo), 0);
+    EXPECT_EQ(failureOf([&] { channels.closeChannel(2); }), std::make_pair(57, std::string("big.bas")));
+    EXPECT_EQ(channels.failedEndStore(), 61);
+    EXPECT_EQ(channels.failedEndStoreName(), "part.bas");
+    EXPECT_EQ(failureOf([&] { channels.closeChannel(1); }), std::make_pair(57, std::string("big.bas")));
+  }
+}
+
+TEST_F(FileChannelsTest, AMappedSourceReadWholeIsReadAsAnyOther) {
+  const std::string text = mappedSource(100000);
+  dir.write("big.bas", text);
+  files.openForInput("big.bas", 1);
+  files.openForOutput("copy.bas", 2);
+  std::string spill;
+  while (!files.atEnd(1)) files.copyLine(2, 1, files.nextLine(1, spill));
+  files.closeChannel(2);
+  files.closeChannel(1);
+  EXPECT_EQ(dir.read("copy.bas"), text);
 }
 
 TEST(FileChannelsLifetime, EndActionOutlivingTheChannelsDoesNothing) {

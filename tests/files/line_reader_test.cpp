@@ -15,6 +15,40 @@ namespace {
 
 using testing::PieceSource;
 
+// A text that stands whole in memory, as a mapped file does: the reader
+// reads it where it stands, a window at a time.
+class WholeSource : public ByteSource {
+ public:
+  explicit WholeSource(std::string_view bytes) : bytes_(bytes) {}
+  std::size_t read(char*, std::size_t) override {
+    // An empty text is no text in memory: it is read, and ends at once.
+    EXPECT_TRUE(bytes_.empty()) << "read() of a text that stands whole in memory";
+    return 0;
+  }
+  std::span<const char> wholeText() override { return {bytes_.data(), bytes_.size()}; }
+  void nextWindow(std::size_t at, std::size_t size) override {
+    EXPECT_EQ(at, next_);
+    next_ = at + size;
+    ++windows_;
+  }
+  int windows() const { return windows_; }
+
+ private:
+  std::string bytes_;
+  std::size_t next_ = 0;
+  int windows_ = 0;
+};
+
+// The bytes in pieces of `piece` (blocks of `block`), or (piece 0)
+// standing whole in memory, read in windows of `block`.
+struct EitherSource {
+  EitherSource(std::string_view bytes, std::size_t piece) : pieces(bytes, piece), whole(bytes), inMemory(piece == 0) {}
+  ByteSource& source() { return inMemory ? static_cast<ByteSource&>(whole) : pieces; }
+  PieceSource pieces;
+  WholeSource whole;
+  bool inMemory;
+};
+
 int errorOf(LineReader& reader) {
   std::string line;
   try {
@@ -91,12 +125,13 @@ const std::vector<LineCase> kLineCases = {
 
 TEST(LineReader, ReadsLinesByTheLineRules) {
   for (const LineCase& c : kLineCases) {
-    for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{1} << 20}) {
+    // Piece 0: the text whole in memory.
+    for (std::size_t piece : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{1} << 20}) {
       for (std::size_t block : {std::size_t{1}, std::size_t{4}, LineReader::kDefaultBlock}) {
         SCOPED_TRACE(std::string(c.what) + ", piece " + std::to_string(piece) + ", block " +
                      std::to_string(block));
-        PieceSource source(c.bytes, piece);
-        LineReader reader(source, block);
+        EitherSource source(c.bytes, piece);
+        LineReader reader(source.source(), block);
         std::vector<std::string> lines;
         std::string line = "left over";
         while (!reader.atEnd() && lines.size() <= c.lines.size()) {
@@ -120,13 +155,14 @@ TEST(LineReader, StretchesOfPlainLinesHoldTheLinesReadOneByOne) {
   const auto withoutB = [](std::string_view line) { return line.find('B') == std::string_view::npos; };
   const auto withoutC = [](std::string_view line) { return line.find('C') == std::string_view::npos; };
   for (const LineCase& c : kLineCases) {
-    for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{1} << 20}) {
+    // Piece 0: the text whole in memory.
+    for (std::size_t piece : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{1} << 20}) {
       for (std::size_t block : {std::size_t{4}, std::size_t{7}, LineReader::kDefaultBlock}) {
         for (const bool takeAll : {true, false}) {
           SCOPED_TRACE(std::string(c.what) + ", piece " + std::to_string(piece) + ", block " +
                        std::to_string(block) + (takeAll ? "" : ", B refused, lines without C"));
-          PieceSource source(c.bytes, piece);
-          LineReader reader(source, block);
+          EitherSource source(c.bytes, piece);
+          LineReader reader(source.source(), block);
           std::vector<std::string> lines;
           std::string line;
           while (!reader.atEnd() && lines.size() <= c.lines.size()) {
@@ -277,18 +313,47 @@ TEST(LineReader, DropsNulsAsTheByteByByteRulesDo) {
     }
     const std::vector<std::string> expected = linesReadByteByByte(bytes);
     for (std::size_t block : {std::size_t{1}, std::size_t{5}, std::size_t{17}, LineReader::kDefaultBlock}) {
-      SCOPED_TRACE("round " + std::to_string(round) + ", block " + std::to_string(block));
-      PieceSource source(bytes, 1 << 20);
-      LineReader reader(source, block);
-      std::vector<std::string> lines;
-      std::string line;
-      while (!reader.atEnd() && lines.size() <= expected.size()) {
-        reader.readLine(line);
-        lines.push_back(line);
+      for (std::size_t piece : {std::size_t{0}, std::size_t{1} << 20}) {
+        SCOPED_TRACE("round " + std::to_string(round) + ", block " + std::to_string(block) +
+                     (piece == 0 ? ", whole in memory" : ""));
+        EitherSource source(bytes, piece);
+        LineReader reader(source.source(), block);
+        std::vector<std::string> lines;
+        std::string line;
+        while (!reader.atEnd() && lines.size() <= expected.size()) {
+          reader.readLine(line);
+          lines.push_back(line);
+        }
+        ASSERT_EQ(lines, expected);
       }
-      ASSERT_EQ(lines, expected);
     }
   }
+}
+
+TEST(LineReader, ATextInMemoryIsReadWhereItStandsAWindowAtATime) {
+  // Every usual line is a view into the text itself, and stays valid
+  // while the reader lives: the window after it changes nothing before.
+  std::string text;
+  for (int i = 0; i < 100; ++i) text += "LINE " + std::to_string(i) + "\r\n";
+  WholeSource source(text);
+  const char* const begin = source.wholeText().data();
+  LineReader reader(source, 64);
+  std::vector<std::string_view> views;
+  std::string spill;
+  while (!reader.atEnd()) {
+    const std::string_view line = reader.nextLine(spill);
+    if (line.data() != spill.data()) {
+      EXPECT_EQ(reader.bytesInBlock(line, LineEnd::CrLf), line.size() + 2);
+      views.push_back(line);
+    }
+  }
+  ASSERT_GT(views.size(), 80u);  // a line across two windows is gathered
+  for (std::string_view view : views) {
+    EXPECT_TRUE(view.data() >= begin && view.data() < begin + text.size());
+    EXPECT_EQ(view.substr(0, 5), "LINE ");
+  }
+  // One look before each window and one at the end.
+  EXPECT_EQ(source.windows(), static_cast<int>((text.size() + 63) / 64) + 1);
 }
 
 TEST(LineReader, DropsEveryNulOfATextSavedAsUtf16) {

@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -405,17 +406,31 @@ std::string withWords(std::string_view bytes) {
   return out;
 }
 
+// A text that stands whole in memory, as a mapped source does: the
+// reader reads it where it stands, a window of `block` bytes at a time.
+class WholeText : public ByteSource {
+ public:
+  explicit WholeText(std::string_view bytes) : bytes_(bytes) {}
+  std::size_t read(char*, std::size_t) override { return 0; }  // only an empty text is read
+  std::span<const char> wholeText() override { return {bytes_.data(), bytes_.size()}; }
+
+ private:
+  std::string_view bytes_;
+};
+
 // Reads `bytes` with a line reader in blocks of `block` bytes from
-// pieces of `piece` bytes, and checks every line and what both splitters
-// make of it.  With `stretches`, the lines that both splitters would
-// pass unchanged are taken as the reader's stretches of them wherever it
-// has such a stretch, as an extraction takes them: the same lines, each
-// one copied or passed over.
+// pieces of `piece` bytes (`inMemory`: the text whole in memory, read a
+// window of `block` bytes at a time), and checks every line and what
+// both splitters make of it.  With `stretches`, the lines that both
+// splitters would pass unchanged are taken as the reader's stretches of
+// them wherever it has such a stretch, as an extraction takes them: the
+// same lines, each one copied or passed over.
 void checkSource(std::string_view bytes, std::size_t block, std::size_t piece,
-                 const std::string& target, bool stretches) {
+                 const std::string& target, bool stretches, bool inMemory) {
   PlainReader plain(bytes);
-  PieceSource source(bytes, piece);
-  LineReader reader(source, block);
+  PieceSource pieces(bytes, piece);
+  WholeText whole(bytes);
+  LineReader reader(inMemory ? static_cast<ByteSource&>(whole) : pieces, block);
   RoutineSplitter all(SplitRules::everyRoutine());
   RoutineSplitter named(SplitRules::namedRoutines(target));
   PlainSplitter plainAll("", false);
@@ -576,9 +591,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 1; i < std::min<std::size_t>(size, 4); ++i)
     if (data[i] >= 'A' && data[i] <= 'Z') target += static_cast<char>(data[i]);
 
-  for (const bool stretches : {false, true}) {
-    checkSource(bytes, block, piece, target, stretches);
-    checkSource(withWords(bytes), block, piece, target, stretches);
+  // Read one line at a time; a stretch at a time where it can; and so
+  // from the text whole in memory.
+  for (const auto& [stretches, inMemory] : {std::pair{false, false}, {true, false}, {true, true}}) {
+    checkSource(bytes, block, piece, target, stretches, inMemory);
+    checkSource(withWords(bytes), block, piece, target, stretches, inMemory);
   }
   checkModules(bytes, block);
   checkModules(withWords(bytes), block);

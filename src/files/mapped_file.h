@@ -38,8 +38,8 @@ class MappedFile {
   // The `size` bytes from `at` on are about to be read: their pages are
   // put in place at once (the system reads the file ahead), instead of
   // a fault for each few of them as they are touched.
-  // The bytes before `at` are done with: their pages are let go (a page
-  // that the reader changed, to drop NULs, is the program's own memory).
+  // The bytes before `at` are done with: their pages are let go, so that
+  // the memory the reading takes stays that of a window or two.
   void prepare(std::size_t at, std::size_t size);
   // True once a page of the mapping was found gone (the file cut short).
   bool cutShort() const;

@@ -96,6 +96,15 @@ void listRoutines(Program& program, const std::string& name, ExtractionRecord& r
       ++found;
     };
     while (!files.atEnd(state.inputChannel)) {
+      // The lines that begin and end nothing, most of a source, a stretch
+      // at a time: they only count.
+      const RoutineSplitter& splitter = spans.splitter();
+      if (const std::size_t passed = files.takePlainLines(
+              0, state.inputChannel, splitter.refusedByte(),
+              [&splitter](std::string_view line) { return splitter.passesUnchangedUnlessRefused(line); })) {
+        spans.passLines(passed);
+        continue;
+      }
       const std::span<const RoutineSpan> done =
           spans.line(files.nextLine(state.inputChannel, state.currentLine));
       // A routine is counted as it begins, before it is listed: a routine

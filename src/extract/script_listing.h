@@ -64,6 +64,11 @@ class RoutineSpans {
   bool lineBegan() const { return lineNumber_ != 0 && began_ == lineNumber_; }
   // The number of the line just taken, counted from 1.
   std::uint64_t lineNumber() const { return lineNumber_; }
+  // For a caller that takes the lines which go on unchanged (see
+  // RoutineSplitter::passesUnchanged) without line(): the splitter that
+  // judges them, and how many were taken so.
+  const RoutineSplitter& splitter() const { return splitter_; }
+  void passLines(std::size_t count) { lineNumber_ += count; }
 
  private:
   RoutineSplitter splitter_;

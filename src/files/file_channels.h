@@ -187,21 +187,25 @@ class FileChannels {
   // `refused` and for which `plain` holds, as far as they stand in its
   // block as they are (see LineReader::nextPlainLines), copied to the
   // output channel `channel` straight from there, as copyLine would copy
-  // each; 0 for `channel` passes them over.  Whether any line was taken:
+  // each; 0 for `channel` passes them over.  How many lines were taken:
   // when none was, the next line is to be read with nextLine.  Never for
   // a channel whose writer would change the lines (another line end,
   // UTF-16).
   template <class Plain>
-  bool takePlainLines(std::int16_t channel, std::int16_t from, char refused, Plain&& plain) {
+  std::size_t takePlainLines(std::int16_t channel, std::int16_t from, char refused, Plain&& plain) {
     LineReader* reader = readerOf(from);
-    if (reader == nullptr) return false;
-    if (channel == 0) return !reader->nextPlainLines(refused, plain).empty();
+    if (reader == nullptr) return 0;
+    std::size_t count = 0;
+    if (channel == 0) {
+      reader->nextPlainLines(refused, plain, &count);
+      return count;
+    }
     LineWriter* writer = writerOf(channel);
-    if (writer == nullptr || writer->lineEnd() != reader->lineEnd()) return false;
-    const std::string_view lines = reader->nextPlainLines(refused, plain);
-    if (lines.empty()) return false;
-    aboutFileOf(channel, [&] { writer->writeFromBlock(*reader, lines.data(), lines.size()); });
-    return true;
+    if (writer == nullptr || writer->lineEnd() != reader->lineEnd()) return 0;
+    const std::string_view lines = reader->nextPlainLines(refused, plain, &count);
+    if (count != 0)
+      aboutFileOf(channel, [&] { writer->writeFromBlock(*reader, lines.data(), lines.size()); });
+    return count;
   }
   void writeLine(std::int16_t channel, std::string_view text) {
     if (LineWriter* writer = writerOf(channel)) [[likely]]

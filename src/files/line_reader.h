@@ -145,15 +145,18 @@ class LineReader {
   // line, `refused` looked for in the same search, and `plain`: a caller
   // that only copies or passes over most lines (a routine's body) pays
   // for them at the speed of the search.  Valid until the next read.
+  // `count`, when given, is told how many lines the stretch holds.
   template <class Plain>
-  std::string_view nextPlainLines(char refused, Plain&& plain) {
+  std::string_view nextPlainLines(char refused, Plain&& plain, std::size_t* count = nullptr) {
+    if (count != nullptr) *count = 0;
     if (!sawLineEnd_) return {};
     const char* const start = block_ + pos_;
     const char* const last = block_ + end_;
     const char first = lineEnd_ == LineEnd::Lf ? kLf : kCr;
     const std::size_t endLength = lineEnd_ == LineEnd::Lf ? 1 : 2;
     const char* from = start;
-    for (;;) {
+    std::size_t lines = 0;
+    for (;; ++lines) {
       const char* stop = findLineByteOr(refused, from, last);
       const std::size_t length = static_cast<std::size_t>(stop - from);
       // The byte after the line end is in the block too, as for nextLine.
@@ -163,6 +166,7 @@ class LineReader {
         break;
       from = stop + endLength;
     }
+    if (count != nullptr) *count = lines;
     pos_ += static_cast<std::size_t>(from - start);
     return {start, static_cast<std::size_t>(from - start)};
   }

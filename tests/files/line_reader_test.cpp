@@ -166,8 +166,10 @@ TEST(LineReader, StretchesOfPlainLinesHoldTheLinesReadOneByOne) {
           std::vector<std::string> lines;
           std::string line;
           while (!reader.atEnd() && lines.size() <= c.lines.size()) {
-            const std::string_view stretch =
-                takeAll ? reader.nextPlainLines('\0', any) : reader.nextPlainLines('B', withoutC);
+            std::size_t count = 0;
+            const std::string_view stretch = takeAll ? reader.nextPlainLines('\0', any, &count)
+                                                     : reader.nextPlainLines('B', withoutC, &count);
+            const std::size_t before = lines.size();
             if (stretch.empty()) {
               reader.readLine(line);
               lines.push_back(line);
@@ -181,6 +183,7 @@ TEST(LineReader, StretchesOfPlainLinesHoldTheLinesReadOneByOne) {
               EXPECT_TRUE(takeAll || (withoutB(lines.back()) && withoutC(lines.back())));
               at = stop + lineEnd.size();
             }
+            EXPECT_EQ(count, lines.size() - before);
           }
           EXPECT_EQ(lines, c.lines);
         }

@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstdint>
 
+#include "basic/signal_handover.h"
+
 namespace kestrin {
 
 namespace {
@@ -45,15 +47,7 @@ extern "C" void onBusError(int signal, siginfo_t* info, void* context) {
   }
   // Not a mapping's (or it could not be mended): what stood before takes
   // the signal over, with the signal's own information.
-  sigaction(signal, &gPrevious, nullptr);
-  if ((gPrevious.sa_flags & SA_SIGINFO) != 0) {
-    gPrevious.sa_sigaction(signal, info, context);
-  } else if (gPrevious.sa_handler == SIG_DFL) {
-    raise(signal);
-  } else if (gPrevious.sa_handler != SIG_IGN) {
-    gPrevious.sa_handler(signal);
-  }
-  // A handler that returns: the fault happens again, in its hands.
+  handOverSignal(signal, gPrevious, info, context);
 }
 
 int takeSlot(char* begin, std::size_t size) {

@@ -8,6 +8,8 @@
 #include <exception>
 #include <iterator>
 
+#include "basic/signal_handover.h"
+
 namespace kestrin::crash_restore {
 
 namespace {
@@ -39,20 +41,8 @@ extern "C" void onCrash(int signal, siginfo_t* info, void* context) {
   if (at == kCrashSignalCount) return;  // not one of ours: cannot happen
   const struct sigaction& previous = gPrevious[at];
   // What was there before takes the signal over, as if Kestrin had never
-  // caught it: its handler is called with the signal's own information
-  // (the faulting address, the registers), so that a sanitizer's report
-  // names the fault and not this handler.
-  sigaction(signal, &previous, nullptr);
-  if ((previous.sa_flags & SA_SIGINFO) != 0) {
-    previous.sa_sigaction(signal, info, context);
-  } else if (previous.sa_handler == SIG_DFL) {
-    // The signal ends the process as it would have without Kestrin.
-    raise(signal);
-  } else if (previous.sa_handler != SIG_IGN) {
-    previous.sa_handler(signal);
-  }
-  // A handler that returns: a fault of an instruction happens again, now
-  // in its hands.
+  // caught it.
+  handOverSignal(signal, previous, info, context);
 }
 
 [[noreturn]] void onTerminate() {

@@ -190,6 +190,31 @@ const char* nextLineAt(const char* stop, const char* end) {
 
 }  // namespace
 
+const char* ModuleSplitter::takePlainLines(const char* at, const char* const end) {
+  State& s = *state_;
+  const char* const start = at;
+  const char refused = s.splitter.refusedByte();
+  const char* lastEnd = nullptr;
+  while (at != end && *at != kEndOfText) {
+    // The line search stops at `refused` too: such a line goes by takeLine.
+    const char* const stop = LineReader::findLineByteOr(refused, at, end);
+    if (stop == end || (*stop != kCr && *stop != kLf)) break;
+    const char* const next = nextLineAt(stop, end);
+    if (next == nullptr) break;
+    const std::string_view text(at, static_cast<std::size_t>(stop - at));
+    if (!s.splitter.passesUnchangedUnlessRefused(text) ||
+        (style_ == IncludeStyle::kMetacommand && usesPreprocessorInclude(text)))
+      break;
+    lastEnd = stop;
+    at = next;
+  }
+  if (at == start) return at;
+  emit({start, static_cast<std::size_t>(at - start)});
+  s.lastLineEndLength = static_cast<std::size_t>(at - lastEnd);
+  std::memcpy(s.lastLineEnd, lastEnd, s.lastLineEndLength);
+  return at;
+}
+
 void ModuleSplitter::endOpenRoutine(std::string_view lineEnd) {
   State& s = *state_;
   if (!s.open) return;
@@ -249,6 +274,13 @@ void ModuleSplitter::feed(std::string_view block) {
       s.stopped = true;
       emit({at, static_cast<std::size_t>(end - at)});
       break;
+    }
+    // The lines that change nothing, most of a source, a stretch at a time.
+    if (!s.firstLine) [[likely]] {
+      if (const char* const after = takePlainLines(at, end); after != at) {
+        at = after;
+        continue;
+      }
     }
     bool nuls = false;
     const char* const stop = lineEndIn(at, end, nuls);

@@ -95,6 +95,12 @@ class ModuleSplitter {
   // bytes may stand in it.  For the cut line kept without its NUL bytes,
   // `line` is what is kept.
   void takeLine(std::string_view line, std::size_t contentLength, bool mayHoldNuls);
+  // Takes the whole lines from `at` on, before `end`, that change nothing
+  // (the splitter would pass them unchanged, and none is a first
+  // #include while the style may still change), as takeLine would take
+  // each, and returns where the first line it did not take begins.  Only
+  // lines without NUL bytes, each ending inside the block.
+  const char* takePlainLines(const char* at, const char* end);
   // The line's bytes to the sink: `line` itself, or for the cut line kept
   // without its NUL bytes, its bytes where they stand.
   void emitLine(std::string_view line);

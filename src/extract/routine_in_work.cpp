@@ -66,6 +66,15 @@ void countRoutine(SharedState& state) {
   ++state.routineCount;
 }
 
+std::size_t takeUnchangedLines(FileChannels& files, std::int16_t copyTo, std::int16_t from,
+                               const RoutineSplitter& splitter) {
+  // The line search looks for the splitter's refused byte too, so that
+  // its test of each line is only the look at the line's first byte.
+  return files.takePlainLines(copyTo, from, splitter.refusedByte(), [&splitter](std::string_view line) {
+    return splitter.passesUnchangedUnlessRefused(line);
+  });
+}
+
 namespace {
 
 // A routine's first line, in state.currentLine: counts the routine, opens
@@ -159,12 +168,7 @@ void splitSource(Program& program, ExtractionRecord& record, SplitRules rules,
     // as they stand in the source's block, a stretch at a time: a body's
     // copied, the others passed over.
     const std::int16_t copyTo = splitter.inRoutine() ? state.outputChannel : std::int16_t{0};
-    if (atLine(at.lines.copy, [&] {
-          return files.takePlainLines(copyTo, state.inputChannel, splitter.refusedByte(),
-                                      [&splitter](std::string_view line) {
-                                        return splitter.passesUnchangedUnlessRefused(line);
-                                      });
-        })) {
+    if (atLine(at.lines.copy, [&] { return takeUnchangedLines(files, copyTo, state.inputChannel, splitter); })) {
       atLine(at.progress, [&] { dots.draw(console, state.routineCount, state.routineCount); });
       continue;
     }

@@ -54,6 +54,14 @@ struct SourceDoneEarlier {
 // 6), as for any integer of the program.
 void countRoutine(SharedState& state);
 
+// The lines next on the input channel `from` that `splitter` would pass
+// unchanged, most of a source, taken a stretch at a time
+// (FileChannels::takePlainLines): copied to the output channel `copyTo`,
+// or passed over when it is 0.  How many were taken; none: the next line
+// is for the splitter's step.
+std::size_t takeUnchangedLines(FileChannels& files, std::int16_t copyTo, std::int16_t from,
+                               const RoutineSplitter& splitter);
+
 // Where an extraction's progress dot stands: at the place of the count
 // after the line (the extraction of all routines), or of the count before
 // it, one line late (the named extraction).

@@ -98,10 +98,7 @@ void listRoutines(Program& program, const std::string& name, ExtractionRecord& r
     while (!files.atEnd(state.inputChannel)) {
       // The lines that begin and end nothing, most of a source, a stretch
       // at a time: they only count.
-      const RoutineSplitter& splitter = spans.splitter();
-      if (const std::size_t passed = files.takePlainLines(
-              0, state.inputChannel, splitter.refusedByte(),
-              [&splitter](std::string_view line) { return splitter.passesUnchangedUnlessRefused(line); })) {
+      if (const std::size_t passed = takeUnchangedLines(files, 0, state.inputChannel, spans.splitter())) {
         spans.passLines(passed);
         continue;
       }
